@@ -1,0 +1,34 @@
+#include "app/card_session.h"
+
+#include "main_window/main_form.h"
+#include "platform/toolkit/message_service.h"
+
+#include <utility>
+
+CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName)
+    : messages_(messages)
+    , library_(std::move(libraryName))
+    , fallback_(library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
+    , guarded_(fallback_, [this](const std::string& text) { onFailure(text); }) {}
+
+void CardSession::attach(MainForm& form) { form_ = &form; }
+
+QString CardSession::simulatedCardText(const std::string& reason) {
+    return QStringLiteral("No card driver library could be loaded, so the tester is using its "
+                          "built-in simulated card at 300 hex. Nothing it shows comes from a "
+                          "real card.\n\n") +
+           QString::fromStdString(reason);
+}
+
+const char* CardSession::simulatedCardLabel() { return "Simulated card: no driver library"; }
+
+void CardSession::onSimulated(const std::string& reason) {
+    if (form_) {
+        form_->showCardNotice(QString::fromLatin1(simulatedCardLabel()));
+    }
+    toolkit::postMessage(&context_, messages_, toolkit::cardNotice(simulatedCardText(reason)));
+}
+
+void CardSession::onFailure(const std::string& text) {
+    toolkit::postMessage(&context_, messages_, toolkit::cardNotice(QString::fromStdString(text)));
+}

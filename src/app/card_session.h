@@ -1,0 +1,50 @@
+#pragma once
+
+#include "card/guarded_driver.h"
+#include "platform/fallback_driver.h"
+#include "platform/library_driver.h"
+#include "platform/simulated_card.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <string>
+
+class MainForm;
+
+namespace toolkit {
+class MessageService;
+}
+
+// The way to the card the windows use: the driver library when it loads, the simulated
+// card when it does not, and in front of either the guard of the card's address window.
+// What the user must know about the card arrives as a message once the running handler
+// is done, and the simulated card shows on the main window for as long as it is used.
+class CardSession {
+public:
+    explicit CardSession(toolkit::MessageService& messages,
+                         std::string libraryName = platform::kDriverLibraryName);
+    CardSession(const CardSession&) = delete;
+    CardSession& operator=(const CardSession&) = delete;
+
+    card::PortDriver& driver() { return guarded_; }
+    platform::SimulatedCard& simulatedCard() { return simulated_; }
+    bool usingSimulated() const { return fallback_.usingSimulated(); }
+
+    void attach(MainForm& form);
+
+    static QString simulatedCardText(const std::string& reason);
+    static const char* simulatedCardLabel();
+
+private:
+    void onSimulated(const std::string& reason);
+    void onFailure(const std::string& text);
+
+    toolkit::MessageService& messages_;
+    QObject context_;
+    QPointer<MainForm> form_;
+    platform::LibraryDriver library_;
+    platform::SimulatedCard simulated_;
+    platform::FallbackDriver fallback_;
+    card::GuardedDriver guarded_;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "card/encoding.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace card {
+class PortDriver;
+}
+namespace toolkit {
+class GatedTimer;
+class LedIndicator;
+class MessageService;
+} // namespace toolkit
+
+class Properties;
+
+// The start-up window: address entry and lock, the manual bit panels, the Auto Test.
+class MainForm final : public QWidget {
+    Q_OBJECT
+public:
+    // The window's state, with the values it starts with.
+    struct Fields {
+        std::int16_t LastResult = 0;
+        std::int16_t BaseAddress = 0;
+        std::int16_t AddressError = 0;
+        std::int16_t PromptShown = 0;
+        std::int16_t PortA = 0;
+        std::int16_t PortB = 0;
+        std::int16_t PortC = 0;
+        std::int16_t StepValue = 0;
+        QString Direction;
+        std::int16_t CounterMode = 0;
+    };
+
+    MainForm(card::PortDriver& driver, toolkit::MessageService& messages,
+             QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    const Fields& fields() const { return fields_; }
+
+    // What the settings dialog reads and switches.
+    QString addressText() const;
+    QGroupBox* outputPanel(card::Port port) const { return ports_[index(port)].output; }
+    QGroupBox* inputPanel(card::Port port) const { return ports_[index(port)].input; }
+    QPushButton* autoTestButton() const { return Command25; }
+    QLabel* creditsPanel() const { return Label3; }
+    // Created the first time a lock shows it; null before.
+    Properties* settingsDialog() const { return dialog_; }
+
+    // A port counts as an output exactly while its output panel is shown.
+    bool isOutput(card::Port port) const;
+
+    // Shows, for as long as the program runs, that no real card is answering.
+    void showCardNotice(const QString& text);
+
+    void WritePortA();
+    void WritePortB();
+    void WritePortC();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct PortWidgets {
+        QGroupBox* output = nullptr;
+        QGroupBox* input = nullptr;
+        QLineEdit* display = nullptr;
+        std::array<toolkit::LedIndicator*, card::kBitsPerPort> leds{};
+        std::array<QPushButton*, card::kBitsPerPort> buttons{};
+    };
+    static std::size_t index(card::Port port) { return static_cast<std::size_t>(port); }
+
+    void buildControls();
+    void buildOutputPanel(card::Port port, const QString& name, int top, QColor colour,
+                          int firstNumber, int numberStep);
+    void buildInputPanel(card::Port port, const QString& name, const QString& displayName,
+                         int top);
+
+    // Handlers, one per control event.
+    void Check1Click();
+    void Text1KeyPress(int KeyAscii);
+    void Timer1Timer();
+    void Timer2Timer();
+    void Command25Click();
+    void BitButtonClick(int id);
+
+    bool rumus(const QString& nilai);
+    void showSettingsDialog();
+    void setBitButtonsEnabled(bool enabled);
+    void CounterTick();
+    void PatternTick();
+    void setPortLeds(card::Port port, const card::PortLeds& leds);
+    card::PortLeds portLeds(card::Port port) const;
+    void writePort(card::Port port);
+    void readPort(card::Port port);
+    std::int16_t portAddress(card::Port port) const;
+    void rewriteOutputsAfterModeSet(std::int16_t cardBase);
+
+    card::PortDriver& driver_;
+    toolkit::MessageService& messages_;
+    Fields fields_;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Check1 = nullptr;
+    QPushButton* Command25 = nullptr;
+    QLabel* cardNotice_ = nullptr;
+    toolkit::GatedTimer* Timer1 = nullptr;
+    toolkit::GatedTimer* Timer2 = nullptr;
+    QButtonGroup* bitButtons_ = nullptr;
+    std::array<PortWidgets, card::kPortCount> ports_{};
+    Properties* dialog_ = nullptr;
+};

@@ -1,0 +1,39 @@
+#include "platform/fallback_driver.h"
+
+#include "platform/library_driver.h"
+
+#include <utility>
+
+namespace platform {
+
+FallbackDriver::FallbackDriver(LibraryDriver& library, card::PortDriver& simulated,
+                               FallbackSink onSimulated)
+    : library_(library)
+    , simulated_(simulated)
+    , onSimulated_(std::move(onSimulated)) {}
+
+card::PortDriver& FallbackDriver::chosen() {
+    if (!chosen_) {
+        if (library_.load()) {
+            chosen_ = &library_;
+        } else {
+            chosen_ = &simulated_;
+            if (onSimulated_) {
+                onSimulated_(library_.loadError());
+            }
+        }
+    }
+    return *chosen_;
+}
+
+std::int16_t FallbackDriver::Out8255(std::int16_t port, std::int16_t value) {
+    return chosen().Out8255(port, value);
+}
+
+std::int16_t FallbackDriver::In8255(std::int16_t port) { return chosen().In8255(port); }
+
+std::string FallbackDriver::lastFailure() const {
+    return chosen_ ? chosen_->lastFailure() : std::string{};
+}
+
+} // namespace platform

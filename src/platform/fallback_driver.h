@@ -1,0 +1,37 @@
+#pragma once
+
+#include "card/port_driver.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+class LibraryDriver;
+
+// Uses the driver library when it loads, and the simulated card when it does not.
+// The choice is made at the first call, which is when the library is loaded, and is
+// told once through the sink so the user is never led to think a card answered.
+class FallbackDriver final : public card::PortDriver {
+public:
+    using FallbackSink = std::function<void(const std::string& reason)>;
+
+    FallbackDriver(LibraryDriver& library, card::PortDriver& simulated, FallbackSink onSimulated);
+
+    std::int16_t Out8255(std::int16_t port, std::int16_t value) override;
+    std::int16_t In8255(std::int16_t port) override;
+    std::string lastFailure() const override;
+
+    // True once the first call has chosen the simulated card.
+    bool usingSimulated() const { return chosen_ == &simulated_; }
+
+private:
+    card::PortDriver& chosen();
+
+    LibraryDriver& library_;
+    card::PortDriver& simulated_;
+    FallbackSink onSimulated_;
+    card::PortDriver* chosen_ = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+namespace toolkit {
+
+enum class MessageIcon { None, Information, Warning };
+
+// One modal box with an OK button.
+struct Message {
+    QString text;
+    QString title;
+    MessageIcon icon = MessageIcon::None;
+    bool operator==(const Message&) const = default;
+};
+
+// The main window's boxes: information icon and its own title.
+Message mainWindowMessage(const QString& text);
+// The settings dialog's boxes: no icon, and no title of their own, so the
+// application's title shows.
+Message dialogMessage(const QString& text);
+// The program's own notices about the card and its driver.
+Message cardNotice(const QString& text);
+
+// Every modal box goes through here, so tests can see what a user would be told.
+class MessageService {
+public:
+    MessageService() = default;
+    virtual ~MessageService() = default;
+    MessageService(const MessageService&) = delete;
+    MessageService& operator=(const MessageService&) = delete;
+
+    // Returns once the user has dismissed the box.
+    virtual void show(const Message& message) = 0;
+};
+
+class QtMessageService final : public MessageService {
+public:
+    void show(const Message& message) override;
+};
+
+// Held while a modal box runs its own event loop. Timer ticks falling inside it are
+// skipped, so no handler ever runs inside another one.
+class ModalScope {
+public:
+    ModalScope() { ++depth_; }
+    ~ModalScope() { --depth_; }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+    static bool active() { return depth_ > 0; }
+
+private:
+    static inline int depth_ = 0;
+};
+
+} // namespace toolkit
+
+class QObject;
+
+namespace toolkit {
+
+// Shows the message once the handler that is running has finished, and never inside
+// another box. Dropped if context is destroyed first.
+void postMessage(QObject* context, MessageService& service, const Message& message);
+
+} // namespace toolkit

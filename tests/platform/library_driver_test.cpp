@@ -1,0 +1,85 @@
+#include "platform/fallback_driver.h"
+#include "platform/library_driver.h"
+#include "platform/simulated_card.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The tests run with the stand-in library's folder on LD_LIBRARY_PATH, so the bare
+// name is found the way a user's library would be.
+constexpr const char* kFake = "lib8255.so";
+
+template <typename Fn> Fn fakeHook(const char* name) {
+    void* handle = dlopen(kFake, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(handle, nullptr) << "the library should be loaded by now";
+    Fn fn = handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+    if (handle) {
+        dlclose(handle);
+    }
+    return fn;
+}
+
+TEST(LibraryDriver, LoadsAtTheFirstCallNotBefore) {
+    platform::LibraryDriver driver;
+    EXPECT_EQ(dlopen(kFake, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(driver.Out8255(0x300, 0x1A5), 0);
+    EXPECT_EQ(driver.In8255(0x300), 0xA5) << "the low byte reached the library";
+    EXPECT_EQ(fakeHook<int (*)()>("FakeCalls")(), 2);
+}
+
+TEST(LibraryDriver, PassesTheLibrarysStatusAndFailureText) {
+    platform::LibraryDriver driver(kFake);
+    ASSERT_TRUE(driver.load());
+    fakeHook<void (*)(std::int16_t, const char*)>("FakeFail")(-5, "port access refused");
+    EXPECT_EQ(driver.Out8255(0x303, 0x80), -5);
+    EXPECT_EQ(driver.lastFailure(), "port access refused");
+    fakeHook<void (*)(std::int16_t, const char*)>("FakeFail")(0, "");
+}
+
+TEST(LibraryDriver, AMissingLibrarySaysWhy) {
+    platform::LibraryDriver driver("libno-such-8255.so");
+    EXPECT_EQ(driver.In8255(0x300), platform::LibraryDriver::kNotLoaded);
+    EXPECT_FALSE(driver.load());
+    EXPECT_NE(driver.loadError().find("libno-such-8255.so"), std::string::npos);
+}
+
+TEST(LibraryDriver, ALibraryLackingAFunctionIsNotUsed) {
+    platform::LibraryDriver driver("libfake_out_only.so");
+    EXPECT_FALSE(driver.load());
+    EXPECT_NE(driver.loadError().find("does not export In8255"), std::string::npos)
+        << driver.loadError();
+    EXPECT_EQ(driver.Out8255(0x300, 1), platform::LibraryDriver::kNotLoaded);
+}
+
+TEST(FallbackDriver, UsesTheSimulatedCardWhenNoLibraryLoadsAndSaysSoOnce) {
+    platform::LibraryDriver library("libno-such-8255.so");
+    platform::SimulatedCard simulated;
+    std::vector<std::string> reasons;
+    platform::FallbackDriver driver(library, simulated,
+                                    [&](const std::string& reason) { reasons.push_back(reason); });
+    EXPECT_FALSE(driver.usingSimulated()) << "nothing is chosen before the first call";
+    driver.Out8255(0x303, 0x80);
+    driver.Out8255(0x300, 0x42);
+    EXPECT_EQ(driver.In8255(0x300), 0x42);
+    EXPECT_EQ(simulated.latch(0), 0x42);
+    EXPECT_TRUE(driver.usingSimulated());
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("libno-such-8255.so"), std::string::npos);
+}
+
+TEST(FallbackDriver, UsesTheLibraryWhenItLoads) {
+    platform::LibraryDriver library(kFake);
+    platform::SimulatedCard simulated;
+    bool fellBack = false;
+    platform::FallbackDriver driver(library, simulated, [&](const std::string&) { fellBack = true; });
+    driver.Out8255(0x303, 0x80);
+    driver.Out8255(0x300, 0x42);
+    EXPECT_FALSE(fellBack);
+    EXPECT_FALSE(driver.usingSimulated());
+    EXPECT_EQ(simulated.latch(0), 0) << "the simulated card saw nothing";
+}
+
+} // namespace

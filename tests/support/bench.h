@@ -1,0 +1,80 @@
+#pragma once
+
+#include "card/guarded_driver.h"
+#include "main_window/main_form.h"
+#include "platform/toolkit/gated_timer.h"
+#include "settings_dialog/properties.h"
+#include "support/recording_driver.h"
+#include "support/recording_messages.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace testing_support {
+
+// The two windows on a recording card, shown on the offscreen platform and driven
+// with real clicks and key presses.
+class Bench {
+public:
+    Bench()
+        : guarded(card, [this](const std::string& text) { failures.push_back(text); })
+        , form(std::make_unique<MainForm>(guarded, messages)) {
+        form->show();
+        (void)QTest::qWaitForWindowExposed(form.get());
+    }
+
+    template <typename T = QWidget> T* main(const char* name) const {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+    QLineEdit* text1() const { return main<QLineEdit>("Text1"); }
+    QPushButton* check1() const { return main<QPushButton>("Check1"); }
+    QPushButton* command25() const { return main<QPushButton>("Command25"); }
+    QGroupBox* frame(int number) const {
+        return form->findChild<QGroupBox*>(QStringLiteral("Frame%1").arg(number),
+                                           Qt::FindDirectChildrenOnly);
+    }
+    // A bit button by its designer number; they sit in the output panels.
+    QPushButton* bitButton(int number) const {
+        for (int f = 1; f <= 3; ++f) {
+            if (auto* b = frame(f)->findChild<QPushButton*>(QStringLiteral("Command%1").arg(number))) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    Properties* dialog() const { return form->settingsDialog(); }
+    template <typename T = QWidget> T* inDialog(const char* name) const {
+        return dialog() ? dialog()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    toolkit::GatedTimer* timer(const char* name) const {
+        return form->findChild<toolkit::GatedTimer*>(QString::fromLatin1(name));
+    }
+
+    void type(const QString& text) { QTest::keyClicks(text1(), text); }
+    void enter() { QTest::keyClick(text1(), Qt::Key_Return); }
+    void lock(const QString& address) {
+        text1()->clear();
+        type(address);
+        enter();
+    }
+    void clickToggle() { QTest::mouseClick(check1(), Qt::LeftButton); }
+    // Chooses each port's direction in the dialog and presses OK.
+    void confirm(bool aInput, bool bInput, bool cInput) {
+        QTest::mouseClick(inDialog<QPushButton>(aInput ? "Option1" : "Option2"), Qt::LeftButton);
+        QTest::mouseClick(inDialog<QPushButton>(bInput ? "Option4" : "Option3"), Qt::LeftButton);
+        QTest::mouseClick(inDialog<QPushButton>(cInput ? "Option6" : "Option5"), Qt::LeftButton);
+        QTest::mouseClick(inDialog<QPushButton>("Command1"), Qt::LeftButton);
+    }
+
+    RecordingDriver card;
+    card::GuardedDriver guarded;
+    RecordingMessages messages;
+    std::vector<std::string> failures;
+    std::unique_ptr<MainForm> form;
+};
+
+} // namespace testing_support

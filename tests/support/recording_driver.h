@@ -1,0 +1,64 @@
+#pragma once
+
+#include "card/port_driver.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A driver that records every call reaching it and answers reads from a table.
+class RecordingDriver final : public card::PortDriver {
+public:
+    enum class Kind { Out, In };
+    struct Call {
+        Kind kind;
+        std::int16_t port;
+        std::int16_t value; // written value, or the value the read returned
+        bool operator==(const Call&) const = default;
+    };
+
+    std::int16_t Out8255(std::int16_t port, std::int16_t value) override {
+        calls.push_back({Kind::Out, port, value});
+        return writeStatus;
+    }
+    std::int16_t In8255(std::int16_t port) override {
+        const auto found = reads.find(port);
+        const std::int16_t value = found == reads.end() ? defaultRead : found->second;
+        calls.push_back({Kind::In, port, value});
+        return value;
+    }
+    std::string lastFailure() const override { return failureText; }
+
+    std::vector<Call> writes() const { return only(Kind::Out); }
+    std::vector<Call> readsMade() const { return only(Kind::In); }
+    void clear() { calls.clear(); }
+
+    std::vector<Call> calls;
+    std::map<std::int16_t, std::int16_t> reads;
+    std::int16_t defaultRead = 0xFF;
+    std::int16_t writeStatus = 0;
+    std::string failureText;
+
+private:
+    std::vector<Call> only(Kind kind) const {
+        std::vector<Call> result;
+        for (const Call& call : calls) {
+            if (call.kind == kind) {
+                result.push_back(call);
+            }
+        }
+        return result;
+    }
+};
+
+inline RecordingDriver::Call out(std::int16_t port, std::int16_t value) {
+    return {RecordingDriver::Kind::Out, port, value};
+}
+inline RecordingDriver::Call in(std::int16_t port, std::int16_t value) {
+    return {RecordingDriver::Kind::In, port, value};
+}
+
+} // namespace testing_support
