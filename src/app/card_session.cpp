@@ -11,7 +11,9 @@ CardSession::CardSession(toolkit::MessageService& messages, std::string libraryN
     , fallback_(library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
     , guarded_(fallback_, [this](const std::string& text) { onFailure(text); }) {}
 
-void CardSession::attach(MainForm& form) { form_ = &form; }
+void CardSession::attach(MainForm& form) {
+    form_ = &form;
+}
 
 QString CardSession::simulatedCardText(const std::string& reason) {
     return QStringLiteral("No card driver library could be loaded, so the tester is using its "
@@ -20,7 +22,9 @@ QString CardSession::simulatedCardText(const std::string& reason) {
            QString::fromStdString(reason);
 }
 
-const char* CardSession::simulatedCardLabel() { return "Simulated card: no driver library"; }
+const char* CardSession::simulatedCardLabel() {
+    return "Simulated card: no driver library";
+}
 
 void CardSession::onSimulated(const std::string& reason) {
     if (form_) {

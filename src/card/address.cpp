@@ -52,7 +52,9 @@ template <std::size_t N> std::array<std::int16_t, N> splitBits(std::int16_t valu
 } // namespace
 
 std::optional<std::int16_t> parseBaseAddress(std::u16string_view nilai) {
-    const auto at = [nilai](std::size_t i) { return i < nilai.size() ? nilai.substr(i, 1) : Position{}; };
+    const auto at = [nilai](std::size_t i) {
+        return i < nilai.size() ? nilai.substr(i, 1) : Position{};
+    };
     Position h = at(0);
     Position m = at(1);
     Position l = at(2);

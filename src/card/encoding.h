@@ -24,7 +24,9 @@ inline constexpr int kPortCount = 3;
 std::int16_t portByte(const PortLeds& leds);
 
 // A bit button turns a dark LED lit, and anything else dark.
-constexpr FillFlag toggled(FillFlag flag) { return flag == kDark ? kLit : kDark; }
+constexpr FillFlag toggled(FillFlag flag) {
+    return flag == kDark ? kLit : kDark;
+}
 
 // The counter's bits in the LEDs, using 16-bit remainder and floor division.
 PortLeds counterLeds(std::int16_t step);

@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kEnterKey = 13;
 
-QString text(const char* latin1) { return QString::fromLatin1(latin1); }
+QString text(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
 
 } // namespace
 
@@ -41,6 +43,7 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvix Card Tester (Alpha Version)"));
     setFixedSize(toolkit::px(5700), toolkit::px(5580));
+    setFont(designFont(text("MS Sans Serif"), 8.25)); // what every control has unless it says
     buildControls();
 
     Timer1 = new toolkit::GatedTimer(QStringLiteral("Timer1"), true, this);
@@ -181,9 +184,13 @@ void MainForm::buildInputPanel(Port port, const QString& name, const QString& di
     widgets.display->setPalette(paleGreen);
 }
 
-QString MainForm::addressText() const { return Text1->text(); }
+QString MainForm::addressText() const {
+    return Text1->text();
+}
 
-bool MainForm::isOutput(Port port) const { return !ports_[index(port)].output->isHidden(); }
+bool MainForm::isOutput(Port port) const {
+    return !ports_[index(port)].output->isHidden();
+}
 
 void MainForm::showCardNotice(const QString& notice) {
     cardNotice_->setText(notice);
@@ -194,7 +201,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const int keyAscii = enter ? kEnterKey : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
+        const int keyAscii =
+            enter ? kEnterKey : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
         Text1KeyPress(keyAscii);
         return keyAscii == kEnterKey;
     }
@@ -303,9 +311,15 @@ void MainForm::BitButtonClick(int id) {
     writePort(port);
 }
 
-void MainForm::WritePortA() { writePort(Port::A); }
-void MainForm::WritePortB() { writePort(Port::B); }
-void MainForm::WritePortC() { writePort(Port::C); }
+void MainForm::WritePortA() {
+    writePort(Port::A);
+}
+void MainForm::WritePortB() {
+    writePort(Port::B);
+}
+void MainForm::WritePortC() {
+    writePort(Port::C);
+}
 
 std::int16_t MainForm::portAddress(Port port) const {
     switch (port) {

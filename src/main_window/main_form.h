@@ -85,8 +85,7 @@ private:
     void buildControls();
     void buildOutputPanel(card::Port port, const QString& name, int top, QColor colour,
                           int firstNumber, int numberStep);
-    void buildInputPanel(card::Port port, const QString& name, const QString& displayName,
-                         int top);
+    void buildInputPanel(card::Port port, const QString& name, const QString& displayName, int top);
 
     // Handlers, one per control event.
     void Check1Click();

@@ -30,7 +30,9 @@ std::int16_t FallbackDriver::Out8255(std::int16_t port, std::int16_t value) {
     return chosen().Out8255(port, value);
 }
 
-std::int16_t FallbackDriver::In8255(std::int16_t port) { return chosen().In8255(port); }
+std::int16_t FallbackDriver::In8255(std::int16_t port) {
+    return chosen().In8255(port);
+}
 
 std::string FallbackDriver::lastFailure() const {
     return chosen_ ? chosen_->lastFailure() : std::string{};

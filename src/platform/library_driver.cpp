@@ -23,7 +23,9 @@ void* openLibrary(const std::string& name, std::string& error) {
 void* findSymbol(void* handle, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
-void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void closeLibrary(void* handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
 #else
 void* openLibrary(const std::string& name, std::string& error) {
     void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -33,8 +35,12 @@ void* openLibrary(const std::string& name, std::string& error) {
     }
     return handle;
 }
-void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
-void closeLibrary(void* handle) { dlclose(handle); }
+void* findSymbol(void* handle, const char* name) {
+    return dlsym(handle, name);
+}
+void closeLibrary(void* handle) {
+    dlclose(handle);
+}
 #endif
 
 template <typename Fn> Fn asFunction(void* address) {
@@ -74,7 +80,9 @@ bool LibraryDriver::load() {
     error_ = asFunction<ErrorFn>(symbol("Last8255Error", "_Last8255Error@0"));
     if (!out_ || !in_) {
         loadError_ = name_ + " was found but does not export " +
-                     (out_ ? "In8255" : in_ ? "Out8255" : "Out8255 and In8255");
+                     (out_  ? "In8255"
+                      : in_ ? "Out8255"
+                            : "Out8255 and In8255");
         out_ = nullptr;
         in_ = nullptr;
         closeLibrary(handle_);
@@ -88,7 +96,9 @@ std::int16_t LibraryDriver::Out8255(std::int16_t port, std::int16_t value) {
     return load() ? out_(port, value) : kNotLoaded;
 }
 
-std::int16_t LibraryDriver::In8255(std::int16_t port) { return load() ? in_(port) : kNotLoaded; }
+std::int16_t LibraryDriver::In8255(std::int16_t port) {
+    return load() ? in_(port) : kNotLoaded;
+}
 
 std::string LibraryDriver::lastFailure() const {
     if (!out_) {

@@ -26,6 +26,7 @@ Properties::Properties(MainForm& mainForm, card::PortDriver& driver,
     setObjectName(QStringLiteral("Properties"));
     setWindowTitle(QStringLiteral("Korvix Card Setting"));
     setFixedSize(toolkit::px(3030), toolkit::px(4320));
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
 
     auto* label = new QLabel(QStringLiteral("Choose your Korvix Card Setting?"), this);
     label->setObjectName(QStringLiteral("Label1"));

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::u16string widen(const std::string& text) { return {text.begin(), text.end()}; }
+std::u16string widen(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 struct AddressCase {
     const char* text;
@@ -74,7 +76,9 @@ TEST(ParseBaseAddressExhaustive, EveryTextUpToThreeCharactersMatchesTheRule) {
 TEST(ParseBaseAddressUnicode, CharactersBeyondAsciiFail) {
     EXPECT_EQ(card::parseBaseAddress(u"3\u0660F"), std::nullopt); // Arabic-Indic zero
     EXPECT_EQ(card::parseBaseAddress(u"30\uFF21"), std::nullopt); // full-width A
-    EXPECT_EQ(card::parseBaseAddress(u"\uFF13" u"00"), std::nullopt);
+    EXPECT_EQ(card::parseBaseAddress(u"\uFF13"
+                                     u"00"),
+              std::nullopt);
 }
 
 TEST(PortMap, RegistersFollowTheBase) {

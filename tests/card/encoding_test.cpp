@@ -24,7 +24,9 @@ struct ByteCase {
 
 class PortByte : public ::testing::TestWithParam<ByteCase> {};
 
-TEST_P(PortByte, LitLedsAreOneBits) { EXPECT_EQ(card::portByte(GetParam().leds), GetParam().byte); }
+TEST_P(PortByte, LitLedsAreOneBits) {
+    EXPECT_EQ(card::portByte(GetParam().leds), GetParam().byte);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, PortByte,
                          ::testing::Values(ByteCase{card::kAllDark, 0},
@@ -101,15 +103,13 @@ TEST_P(ControlWord, IsTheMode0WordForTheDirections) {
     EXPECT_EQ(card::controlWord(bits), c.word);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllEight, ControlWord,
-                         ::testing::Values(DirectionCase{false, false, false, 128},
-                                           DirectionCase{false, false, true, 137},
-                                           DirectionCase{false, true, false, 130},
-                                           DirectionCase{false, true, true, 139},
-                                           DirectionCase{true, false, false, 144},
-                                           DirectionCase{true, false, true, 153},
-                                           DirectionCase{true, true, false, 146},
-                                           DirectionCase{true, true, true, 155}));
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, ControlWord,
+    ::testing::Values(DirectionCase{false, false, false, 128},
+                      DirectionCase{false, false, true, 137},
+                      DirectionCase{false, true, false, 130}, DirectionCase{false, true, true, 139},
+                      DirectionCase{true, false, false, 144}, DirectionCase{true, false, true, 153},
+                      DirectionCase{true, true, false, 146}, DirectionCase{true, true, true, 155}));
 
 TEST(Counter, RunsATriangleOfPeriod510) {
     card::Counter c{0, '+'};

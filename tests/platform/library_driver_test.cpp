@@ -74,7 +74,8 @@ TEST(FallbackDriver, UsesTheLibraryWhenItLoads) {
     platform::LibraryDriver library(kFake);
     platform::SimulatedCard simulated;
     bool fellBack = false;
-    platform::FallbackDriver driver(library, simulated, [&](const std::string&) { fellBack = true; });
+    platform::FallbackDriver driver(library, simulated,
+                                    [&](const std::string&) { fellBack = true; });
     driver.Out8255(0x303, 0x80);
     driver.Out8255(0x300, 0x42);
     EXPECT_FALSE(fellBack);

@@ -40,7 +40,8 @@ public:
     // A bit button by its designer number; they sit in the output panels.
     QPushButton* bitButton(int number) const {
         for (int f = 1; f <= 3; ++f) {
-            if (auto* b = frame(f)->findChild<QPushButton*>(QStringLiteral("Command%1").arg(number))) {
+            if (auto* b =
+                    frame(f)->findChild<QPushButton*>(QStringLiteral("Command%1").arg(number))) {
                 return b;
             }
         }

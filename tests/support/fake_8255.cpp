@@ -31,10 +31,14 @@ FAKE_EXPORT std::int16_t FAKE_CALL In8255(std::int16_t port) {
 }
 
 #ifndef FAKE_WITHOUT_ERROR_TEXT
-FAKE_EXPORT const char* FAKE_CALL Last8255Error() { return failure; }
+FAKE_EXPORT const char* FAKE_CALL Last8255Error() {
+    return failure;
+}
 #endif
 
-FAKE_EXPORT int FakeCalls() { return calls; }
+FAKE_EXPORT int FakeCalls() {
+    return calls;
+}
 FAKE_EXPORT void FakeFail(std::int16_t newStatus, const char* text) {
     status = newStatus;
     failure = text;

@@ -240,7 +240,8 @@ void AddressLockTest::relockMovesThePortsAndShowsTheDialogAgain() {
     QCOMPARE(bench.form->fields().PortC, 0x31C);
     QVERIFY(bench.dialog()->isVisible());
     QCOMPARE(counter.shows, 2);
-    QVERIFY2(!bench.frame(1)->isHidden() && bench.frame(2)->isHidden() && !bench.frame(5)->isHidden(),
+    QVERIFY2(!bench.frame(1)->isHidden() && bench.frame(2)->isHidden() &&
+                 !bench.frame(5)->isHidden(),
              "the panels keep their visibility until the next OK");
 }
 

@@ -18,9 +18,12 @@ Fallback fallbackFor(const QString& family) {
     static const QHash<QString, Fallback> table{
         {"Monotype Corsiva", {{"URW Chancery L", "Z003", "TeX Gyre Chorus"}, QFont::Serif}},
         {"Book Antiqua", {{"URW Palladio L", "P052", "TeX Gyre Pagella"}, QFont::Serif}},
-        {"MS Sans Serif", {{"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif}},
-        {"Arial Narrow", {{"Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"}, QFont::SansSerif}},
-        {"Tahoma", {{"DejaVu Sans", "Liberation Sans"}, QFont::SansSerif}},
+        {"MS Sans Serif",
+         {{"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif}},
+        {"Arial Narrow",
+         {{"Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"},
+          QFont::SansSerif}},
+        {"Tahoma", {{"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif}},
     };
     return table.value(family, Fallback{{}, QFont::AnyStyle});
 }

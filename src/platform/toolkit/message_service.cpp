@@ -32,7 +32,8 @@ void QtMessageService::show(const Message& message) {
     };
     // A carriage return alone ends a line in these texts.
     QString shown = message.text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     QMessageBox box(toQt(message.icon), message.title, shown, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

@@ -1,0 +1,101 @@
+// The program's way to the card: the driver library when it loads, else the simulated
+// card, said once in a box and shown on the main window.
+#include "app/card_session.h"
+#include "main_window/main_form.h"
+#include "platform/toolkit/gated_timer.h"
+#include "support/recording_messages.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <dlfcn.h>
+
+using testing_support::RecordingMessages;
+
+namespace {
+
+// Locks 300 and confirms with port A output, port C input.
+void lockAndConfirm(MainForm& form) {
+    auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
+    QTest::keyClicks(text1, QStringLiteral("300"));
+    QTest::keyClick(text1, Qt::Key_Return);
+    QWidget* dialog = form.findChild<QWidget*>(QStringLiteral("Properties"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Option6")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+}
+
+} // namespace
+
+class CardSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void withoutALibraryTheSimulatedCardAnswersAndSaysSo();
+    void aLibraryOnTheSearchPathIsUsed();
+    void nothingLoadsBeforeTheFirstCardAccess();
+};
+
+void CardSessionTest::withoutALibraryTheSimulatedCardAnswersAndSaysSo() {
+    RecordingMessages messages;
+    CardSession session(messages, "libno-such-8255.so");
+    MainForm form(session.driver(), messages);
+    session.attach(form);
+    form.show();
+    auto* notice = form.findChild<QLabel*>(QStringLiteral("CardNotice"));
+    QVERIFY(notice->isHidden());
+
+    lockAndConfirm(form);
+    QVERIFY(session.usingSimulated());
+    QCOMPARE(session.simulatedCard().controlRegister(), 0x89);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QString::fromLatin1(CardSession::simulatedCardLabel()));
+    QVERIFY2(messages.shown.isEmpty(), "told once the OK handler has finished, not inside it");
+    QTRY_COMPARE(messages.shown.size(), 1);
+    const toolkit::Message told = messages.take().front();
+    QCOMPARE(told.icon, toolkit::MessageIcon::Warning);
+    QVERIFY(told.text.contains(QLatin1String("simulated card")));
+    QVERIFY(told.text.contains(QLatin1String("libno-such-8255.so")));
+
+    // The simulated card's pull-ups read as 0 on port C's display.
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command25")), Qt::LeftButton);
+    form.findChild<toolkit::GatedTimer*>(QStringLiteral("Timer2"))->fire();
+    QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), QStringLiteral("0"));
+    QCOMPARE(session.simulatedCard().latch(0), 1);
+    QTest::qWait(20);
+    QVERIFY2(messages.shown.isEmpty(), "said once only");
+}
+
+void CardSessionTest::aLibraryOnTheSearchPathIsUsed() {
+    RecordingMessages messages;
+    CardSession session(messages);
+    MainForm form(session.driver(), messages);
+    session.attach(form);
+    form.show();
+    lockAndConfirm(form);
+    QVERIFY(!session.usingSimulated());
+    QCOMPARE(session.simulatedCard().controlRegister(), platform::SimulatedCard::kPowerUpControl);
+    void* library = dlopen("lib8255.so", RTLD_NOW | RTLD_NOLOAD);
+    QVERIFY(library);
+    const auto calls = reinterpret_cast<int (*)()>(dlsym(library, "FakeCalls"));
+    QCOMPARE(calls(), 3); // the control word, then ports A and B from their LEDs
+    dlclose(library);
+    QTest::qWait(20);
+    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("CardNotice"))->isHidden());
+}
+
+void CardSessionTest::nothingLoadsBeforeTheFirstCardAccess() {
+    RecordingMessages messages;
+    CardSession session(messages, "libno-such-8255.so");
+    MainForm form(session.driver(), messages);
+    session.attach(form);
+    // An unlock before any lock resets ports 0, which never reach a driver.
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Check1")), Qt::LeftButton);
+    QVERIFY(!session.usingSimulated());
+    QTest::qWait(20);
+    QCOMPARE(messages.shown.size(), 1); // the empty-address prompt, and nothing else
+}
+
+QTEST_MAIN(CardSessionTest)
+#include "card_session_test.moc"

@@ -1,0 +1,95 @@
+// The layer over Qt: clock text, gated timers, LED indicators.
+#include "platform/toolkit/clock_text.h"
+#include "platform/toolkit/gated_timer.h"
+#include "platform/toolkit/led_indicator.h"
+#include "platform/toolkit/message_service.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void timeZoneIsDroppedFromTheLongTime_data();
+    void timeZoneIsDroppedFromTheLongTime();
+    void clockTextIsShortDateAndLongTime();
+    void timerTicksOnlyWhileEnabledAndNoBoxIsOpen();
+    void enablingARunningTimerKeepsItsBeat();
+    void ledIsFilledOnlyWhenLit();
+};
+
+void ToolkitTest::timeZoneIsDroppedFromTheLongTime_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en_US") << "h:mm:ss AP t"
+                           << "h:mm:ss AP";
+    QTest::newRow("de_DE") << "HH:mm:ss t"
+                           << "HH:mm:ss";
+    QTest::newRow("zone first") << "t HH:mm:ss"
+                                << "HH:mm:ss";
+    QTest::newRow("bracketed") << "HH:mm:ss (t)"
+                               << "HH:mm:ss";
+    QTest::newRow("long zone") << "HH:mm:ss tttt"
+                               << "HH:mm:ss";
+    QTest::newRow("quoted t kept") << "HH 'at' mm t"
+                                   << "HH 'at' mm";
+    QTest::newRow("no zone") << "HH:mm:ss"
+                             << "HH:mm:ss";
+}
+
+void ToolkitTest::timeZoneIsDroppedFromTheLongTime() {
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(toolkit::withoutTimeZone(format), expected);
+}
+
+void ToolkitTest::clockTextIsShortDateAndLongTime() {
+    const QDateTime at(QDate(2026, 12, 22), QTime(14, 5, 9));
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QCOMPARE(toolkit::clockText(at, us),
+             us.toString(at.date(), QLocale::ShortFormat) + QStringLiteral(" --- 2:05:09 PM"));
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QCOMPARE(toolkit::clockText(at, de), QStringLiteral("22.12.26 --- 14:05:09"));
+}
+
+void ToolkitTest::timerTicksOnlyWhileEnabledAndNoBoxIsOpen() {
+    toolkit::GatedTimer timer(QStringLiteral("T"), false, nullptr);
+    QSignalSpy ticks(&timer, &toolkit::GatedTimer::tick);
+    timer.fire();
+    QCOMPARE(ticks.count(), 0);
+    timer.setEnabled(true);
+    timer.fire();
+    QCOMPARE(ticks.count(), 1);
+    {
+        const toolkit::ModalScope box;
+        timer.fire();
+    }
+    QCOMPARE(ticks.count(), 1);
+    timer.fire();
+    QCOMPARE(ticks.count(), 2);
+}
+
+void ToolkitTest::enablingARunningTimerKeepsItsBeat() {
+    toolkit::GatedTimer timer(QStringLiteral("T"), true, nullptr);
+    QSignalSpy ticks(&timer, &toolkit::GatedTimer::tick);
+    // Re-enabling every 100 ms would starve a timer that restarts on each enable.
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(100);
+        timer.setEnabled(true);
+    }
+    QVERIFY(ticks.count() >= 1);
+}
+
+void ToolkitTest::ledIsFilledOnlyWhenLit() {
+    toolkit::LedIndicator led(QColor(0, 0, 255), nullptr);
+    led.resize(33, 9);
+    const auto centre = [&] { return led.grab().toImage().pixelColor(16, 4); };
+    QVERIFY(centre() != QColor(0, 0, 255));
+    led.setFillStyle(card::kLit);
+    QCOMPARE(centre(), QColor(0, 0, 255));
+    QCOMPARE(led.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+}
+
+QTEST_MAIN(ToolkitTest)
+#include "toolkit_test.moc"
