@@ -16,6 +16,10 @@ struct AddressCase {
     std::optional<std::int16_t> address;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
 class ParseBaseAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(ParseBaseAddress, AcceptsExactlyTheCardWindow) {

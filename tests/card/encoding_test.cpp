@@ -22,6 +22,10 @@ struct ByteCase {
     std::int16_t byte;
 };
 
+void PrintTo(const ByteCase& c, std::ostream* os) {
+    *os << "byte " << c.byte;
+}
+
 class PortByte : public ::testing::TestWithParam<ByteCase> {};
 
 TEST_P(PortByte, LitLedsAreOneBits) {
@@ -74,6 +78,10 @@ struct DisplayCase {
     std::int16_t read;
     const char* shown;
 };
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+    *os << "read " << c.read;
+}
+
 class InputDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(InputDisplay, ShowsTheComplementOrNoNumber) {
@@ -91,6 +99,10 @@ struct DirectionCase {
     bool aIn, bIn, cIn;
     std::int16_t word;
 };
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+    *os << "word " << c.word;
+}
+
 class ControlWord : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(ControlWord, IsTheMode0WordForTheDirections) {

@@ -12,6 +12,10 @@ struct WindowCase {
     std::int16_t port;
     bool reaches;
 };
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << "port " << c.port;
+}
+
 class CardWindow : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(CardWindow, OnlyTheCardsAddressesReachTheDriver) {

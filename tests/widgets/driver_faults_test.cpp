@@ -1,0 +1,130 @@
+// Drivers that fail: each leaves the windows consistent, tells the user once, and loses
+// nothing the user set.
+#include "app/card_session.h"
+#include "support/bench.h"
+
+#include "platform/toolkit/led_indicator.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+using testing_support::Bench;
+using testing_support::out;
+using testing_support::RecordingDriver;
+using testing_support::RecordingMessages;
+
+namespace {
+
+// A driver that takes 100 ms a call, and notes whether a call ever started inside another.
+class SlowDriver final : public card::PortDriver {
+public:
+    explicit SlowDriver(card::PortDriver& inner)
+        : inner_(inner) {}
+    std::int16_t Out8255(std::int16_t port, std::int16_t value) override {
+        return slowly([&] { return inner_.Out8255(port, value); });
+    }
+    std::int16_t In8255(std::int16_t port) override {
+        return slowly([&] { return inner_.In8255(port); });
+    }
+    int deepest = 0;
+
+private:
+    template <typename F> std::int16_t slowly(F call) {
+        deepest = std::max(deepest, ++depth_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::int16_t result = call();
+        --depth_;
+        return result;
+    }
+    card::PortDriver& inner_;
+    int depth_ = 0;
+};
+
+int shownByte(const MainForm& form, int firstShape, int step) {
+    int byte = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const auto* led = form.findChild<toolkit::LedIndicator*>(
+            QStringLiteral("Shape%1").arg(firstShape + step * bit));
+        byte |= (led->fillStyle() == card::kLit) << bit;
+    }
+    return byte;
+}
+
+} // namespace
+
+class DriverFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failingWritesAreToldOnceAndTheLedsKeepTheUsersBits();
+    void aLibraryLackingAFunctionFallsBackAndSaysWhy();
+    void aSlowDriverNeverRunsOneTickInsideAnother();
+};
+
+void DriverFaultsTest::failingWritesAreToldOnceAndTheLedsKeepTheUsersBits() {
+    Bench bench;
+    bench.card.writeStatus = -1;
+    bench.card.failureText = "card not answering";
+    bench.lock(QStringLiteral("300"));
+    bench.confirm(false, false, false);
+    QTest::mouseClick(bench.bitButton(1), Qt::LeftButton);
+    QTest::mouseClick(bench.bitButton(3), Qt::LeftButton);
+    QCOMPARE(bench.failures.size(), std::size_t{1});
+    QVERIFY(bench.failures.front().find("card not answering") != std::string::npos);
+    QCOMPARE(shownByte(*bench.form, 1, 1), 5);
+    QCOMPARE(bench.card.writes().back(), out(0x300, 5)); // every write was still tried
+    QCOMPARE(bench.form->fields().LastResult, -1);
+}
+
+void DriverFaultsTest::aLibraryLackingAFunctionFallsBackAndSaysWhy() {
+    RecordingMessages messages;
+    CardSession session(messages, "libfake_out_only.so");
+    MainForm form(session.driver(), messages);
+    session.attach(form);
+    form.show();
+    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("300"));
+    QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Text1")), Qt::Key_Return);
+    QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QVERIFY(session.usingSimulated());
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("CardNotice"))->isVisible());
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.front().text.contains(QLatin1String("does not export In8255")),
+             qPrintable(messages.shown.front().text));
+}
+
+void DriverFaultsTest::aSlowDriverNeverRunsOneTickInsideAnother() {
+    RecordingDriver card;
+    SlowDriver slow(card);
+    card::GuardedDriver guarded(slow, nullptr);
+    RecordingMessages messages;
+    MainForm form(guarded, messages);
+    form.show();
+    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("300"));
+    QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Text1")), Qt::Key_Return);
+    QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Option6")),
+                      Qt::LeftButton);
+    QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    card.clear();
+    // The real timer, with ticks that take 300 ms of their 500.
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command25")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(card.calls.size() >= 9, 5000);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command25")), Qt::LeftButton);
+
+    QCOMPARE(slow.deepest, 1);
+    // Whole ticks in port order, then the reset.
+    const auto& calls = card.calls;
+    QCOMPARE(calls.size() % 3, std::size_t{0});
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].port, 0x300 + int(i % 3));
+    }
+    QCOMPARE(calls[calls.size() - 3], out(0x300, 0));
+    QCOMPARE(shownByte(form, 1, 1), 0);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+QTEST_MAIN(DriverFaultsTest)
+#include "driver_faults_test.moc"
