@@ -9,7 +9,8 @@ CardSession::CardSession(toolkit::MessageService& messages, std::string libraryN
     : messages_(messages)
     , library_(std::move(libraryName))
     , fallback_(library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
-    , guarded_(fallback_, [this](const std::string& text) { onFailure(text); }) {}
+    , privileged_(fallback_)
+    , guarded_(privileged_, [this](const std::string& text) { onFailure(text); }) {}
 
 void CardSession::attach(MainForm& form) {
     form_ = &form;

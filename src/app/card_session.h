@@ -3,6 +3,7 @@
 #include "card/guarded_driver.h"
 #include "platform/fallback_driver.h"
 #include "platform/library_driver.h"
+#include "platform/privilege.h"
 #include "platform/simulated_card.h"
 
 #include <QObject>
@@ -17,7 +18,8 @@ class MessageService;
 }
 
 // The way to the card the windows use: the driver library when it loads, the simulated
-// card when it does not, and in front of either the guard of the card's address window.
+// card when it does not, the port-access capability held for the first call only, and in
+// front of all the guard of the card's address window.
 // What the user must know about the card arrives as a message once the running handler
 // is done, and the simulated card shows on the main window for as long as it is used.
 class CardSession {
@@ -46,5 +48,6 @@ private:
     platform::LibraryDriver library_;
     platform::SimulatedCard simulated_;
     platform::FallbackDriver fallback_;
+    platform::FirstCallPrivilege privileged_;
     card::GuardedDriver guarded_;
 };

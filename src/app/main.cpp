@@ -3,9 +3,12 @@
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/message_service.h"
 
+#include "platform/privilege.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    platform::lowerPrivilegeAtStart();
     QApplication app(argc, argv);
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));

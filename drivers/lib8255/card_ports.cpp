@@ -1,0 +1,82 @@
+#include "lib8255/card_ports.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace lib8255 {
+namespace {
+
+std::string hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%03X", value);
+    return text;
+}
+
+} // namespace
+
+bool CardPorts::grant() {
+    if (asked_) {
+        return granted_;
+    }
+    asked_ = true;
+    if (!io_.hasPortInstructions()) {
+        io_.dropRawIoCapability();
+        grantError_ = "This machine (" + io_.architecture() +
+                      ") has no I/O port instructions; 8255 cards need an x86 PC.";
+        return false;
+    }
+    const bool hadCapability = io_.hasRawIoCapability();
+    const int error = io_.requestPorts(kFirstPort, kLastPort - kFirstPort + 1);
+    // The ports stay granted; the power to ask for more goes now.
+    io_.dropRawIoCapability();
+    if (error == 0) {
+        granted_ = true;
+        return true;
+    }
+    const std::string lockdown = io_.lockdownMode();
+    if (error == EPERM && (lockdown == "integrity" || lockdown == "confidentiality")) {
+        grantError_ = "The kernel is locked down (" + lockdown +
+                      " mode, as under Secure Boot) and refuses port access even to root.";
+    } else if (error == EPERM && !hadCapability) {
+        grantError_ = "The program may not use I/O ports: it lacks the CAP_SYS_RAWIO "
+                      "capability. Grant it once with: sudo setcap cap_sys_rawio+ep "
+                      "$(command -v korvix-card-tester)";
+    } else {
+        grantError_ = "The kernel refused the card's ports " + hex(kFirstPort) + "-" +
+                      hex(kLastPort) + ": " + std::strerror(error) + ".";
+    }
+    return false;
+}
+
+bool CardPorts::ready(std::int16_t port) {
+    if (port < static_cast<std::int16_t>(kFirstPort) ||
+        port > static_cast<std::int16_t>(kLastPort)) {
+        lastError_ = "Port " + hex(static_cast<unsigned>(port) & 0xFFFFu) +
+                     " is outside the card's window " + hex(kFirstPort) + "-" + hex(kLastPort) +
+                     " and was not touched.";
+        return false;
+    }
+    if (!grant()) {
+        lastError_ = grantError_;
+        return false;
+    }
+    return true;
+}
+
+std::int16_t CardPorts::write(std::int16_t port, std::int16_t value) {
+    if (!ready(port)) {
+        return kFailure;
+    }
+    io_.out(static_cast<unsigned>(port), static_cast<std::uint8_t>(value & 0xFF));
+    return 0;
+}
+
+std::int16_t CardPorts::read(std::int16_t port) {
+    if (!ready(port)) {
+        return kFailure;
+    }
+    return io_.in(static_cast<unsigned>(port));
+}
+
+} // namespace lib8255

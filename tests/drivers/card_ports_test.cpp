@@ -1,0 +1,127 @@
+// The driver library's own rules, against a port space in memory: no test here touches a
+// real I/O port.
+#include "lib8255/card_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakePortIo final : public lib8255::PortIo {
+public:
+    bool hasPortInstructions() const override { return x86; }
+    std::string architecture() const override { return x86 ? "x86_64" : "aarch64"; }
+    int requestPorts(unsigned first, unsigned count) override {
+        log.push_back("request " + std::to_string(first) + "+" + std::to_string(count));
+        return refuse;
+    }
+    void out(unsigned port, std::uint8_t value) override {
+        log.push_back("out " + std::to_string(port));
+        ports[port] = value;
+    }
+    std::uint8_t in(unsigned port) override {
+        log.push_back("in " + std::to_string(port));
+        return ports.count(port) ? ports[port] : 0xFF;
+    }
+    bool hasRawIoCapability() const override { return capability; }
+    void dropRawIoCapability() override {
+        log.push_back("drop");
+        capability = false;
+    }
+    std::string lockdownMode() const override { return lockdown; }
+
+    bool x86 = true;
+    int refuse = 0;
+    bool capability = true;
+    std::string lockdown = "none";
+    std::map<unsigned, std::uint8_t> ports;
+    std::vector<std::string> log;
+};
+
+TEST(CardPorts, AsksForTheCardsWindowOnceAtTheFirstCallThenDropsTheCapability) {
+    FakePortIo io;
+    lib8255::CardPorts card(io);
+    EXPECT_TRUE(io.log.empty());
+    EXPECT_EQ(card.write(0x303, 0x89), 0);
+    EXPECT_EQ(card.write(0x300, 0x1A5), 0);
+    EXPECT_EQ(card.read(0x300), 0xA5);
+    EXPECT_EQ(io.log,
+              (std::vector<std::string>{"request 768+35", "drop", "out 771", "out 768", "in 768"}));
+    EXPECT_FALSE(io.capability);
+    EXPECT_EQ(io.ports[0x303], 0x89);
+}
+
+TEST(CardPorts, RefusesEveryAddressOutsideTheWindowWithoutAskingTheKernel) {
+    for (const std::int16_t port : {0, 0x2FF, 0x323, 0x3F8, -1}) {
+        FakePortIo io;
+        lib8255::CardPorts card(io);
+        EXPECT_EQ(card.read(port), lib8255::CardPorts::kFailure) << port;
+        EXPECT_EQ(card.write(port, 1), lib8255::CardPorts::kFailure) << port;
+        EXPECT_TRUE(io.log.empty()) << "port " << port << " reached the kernel or the bus";
+        EXPECT_NE(card.lastError().find("outside the card's window"), std::string::npos);
+    }
+}
+
+struct GrantFailure {
+    const char* name;
+    bool x86;
+    int refuse;
+    bool capability;
+    const char* lockdown;
+    const char* says;
+};
+
+void PrintTo(const GrantFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CardPortsGrant : public ::testing::TestWithParam<GrantFailure> {};
+
+TEST_P(CardPortsGrant, ExplainsTheReasonAndKeepsFailingWithoutAskingAgain) {
+    const GrantFailure& c = GetParam();
+    FakePortIo io;
+    io.x86 = c.x86;
+    io.refuse = c.refuse;
+    io.capability = c.capability;
+    io.lockdown = c.lockdown;
+    lib8255::CardPorts card(io);
+
+    EXPECT_EQ(card.write(0x303, 0x80), lib8255::CardPorts::kFailure);
+    EXPECT_NE(card.lastError().find(c.says), std::string::npos) << card.lastError();
+    const std::vector<std::string> afterFirst = io.log;
+    EXPECT_EQ(card.read(0x300), lib8255::CardPorts::kFailure);
+    EXPECT_EQ(io.log, afterFirst) << "the kernel is asked once only, and no port touched";
+    EXPECT_FALSE(io.capability);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CardPortsGrant,
+    ::testing::Values(
+        GrantFailure{"no capability", true, EPERM, false, "none", "lacks the CAP_SYS_RAWIO"},
+        GrantFailure{"lockdown", true, EPERM, true, "integrity", "locked down (integrity"},
+        GrantFailure{"lockdown, even without capability", true, EPERM, false, "confidentiality",
+                     "refuses port access even to root"},
+        GrantFailure{"other error", true, EINVAL, true, "none", "Invalid argument"},
+        GrantFailure{"not x86", false, 0, true, "", "aarch64"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
+
+TEST(CardPorts, NotX86NeverIssuesAPortInstruction) {
+    FakePortIo io;
+    io.x86 = false;
+    lib8255::CardPorts card(io);
+    card.read(0x300);
+    card.write(0x300, 1);
+    EXPECT_EQ(io.log, std::vector<std::string>{"drop"});
+}
+
+} // namespace
