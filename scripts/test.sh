@@ -4,11 +4,13 @@
 #   2. the same suite built again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. memcheck of the card logic and driver binding tests;
 #   4. the address parser's fuzzer for a minute from its seed corpus;
-#   5. the benchmarks, each run once briefly so they cannot rot;
-#   6. the source formatting.
+#   5. the Qt-free parts cross-compiled for 32-bit Windows, tested under wine;
+#   6. the benchmarks, each run once briefly so they cannot rot;
+#   7. the source formatting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format
+scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
+    g++-mingw-w64-i686 wine wine32:i386
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -36,7 +38,16 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz -j "$jobs" --target address_fuzz
 rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
 build/fuzz/tests/address_fuzz -max_total_time=60 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus 2>&1 | tail -n 4
+    -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus 2>&1 | tail -n 8
+
+step "32-bit Windows binding under wine"
+# Optimised and without frame pointers: a caller and a library that disagree on who pops
+# the arguments then crash at once instead of being repaired by the frame pointer.
+cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fomit-frame-pointer -DKORVIX_BUILD_GUI=OFF \
+    -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
+cmake --build build/win32 -j "$jobs"
+WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all ctest --test-dir build/win32 --output-on-failure
 
 step "benchmarks, once each"
 QT_QPA_PLATFORM=offscreen build/test/bench/beat_bench 3

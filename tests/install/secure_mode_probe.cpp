@@ -12,5 +12,8 @@ int main() {
     }
     std::printf("secure=%lu found=%s\n", getauxval(AT_SECURE),
                 library ? info.dli_fname : "nothing");
+    if (!library) {
+        std::fprintf(stderr, "%s\n", dlerror());
+    }
     return 0;
 }

@@ -7,6 +7,10 @@ absolute=$1 origin=$2 trusted_dir=$3
 if [ "$(id -u)" -ne 0 ] || ! command -v setcap >/dev/null || ! command -v setpriv >/dev/null; then
     echo "needs root, setcap and setpriv"; exit 77
 fi
+if readelf -d "$absolute" | grep -q 'libasan'; then
+    # ASan's dlopen interceptor makes libasan the caller, whose RUNPATH is not ours.
+    echo "not meaningful in a sanitizer build"; exit 77
+fi
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir "$work/elsewhere"
 cp "$trusted_dir/lib8255.so" "$work/elsewhere/"

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-#define FAKE_EXPORT extern "C" __declspec(dllexport)
+// Exported through a .def file, under the names a given test needs.
+#define FAKE_EXPORT extern "C"
 #define FAKE_CALL __stdcall
 #else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -13,12 +14,14 @@
 namespace {
 std::int16_t registers[4] = {0, 0, 0, 0};
 std::int16_t status = 0;
+std::int16_t lastPort = 0;
 int calls = 0;
 const char* failure = "";
 } // namespace
 
 FAKE_EXPORT std::int16_t FAKE_CALL Out8255(std::int16_t port, std::int16_t value) {
     ++calls;
+    lastPort = port;
     if (port >= 0x300 && port <= 0x303) {
         registers[port - 0x300] = static_cast<std::int16_t>(value & 0xFF);
     }
@@ -27,6 +30,7 @@ FAKE_EXPORT std::int16_t FAKE_CALL Out8255(std::int16_t port, std::int16_t value
 
 FAKE_EXPORT std::int16_t FAKE_CALL In8255(std::int16_t port) {
     ++calls;
+    lastPort = port;
     return port >= 0x300 && port <= 0x303 ? registers[port - 0x300] : -1;
 }
 
@@ -38,6 +42,9 @@ FAKE_EXPORT const char* FAKE_CALL Last8255Error() {
 
 FAKE_EXPORT int FakeCalls() {
     return calls;
+}
+FAKE_EXPORT std::int16_t FakeLastPort() {
+    return lastPort;
 }
 FAKE_EXPORT void FakeFail(std::int16_t newStatus, const char* text) {
     status = newStatus;
