@@ -1,19 +1,39 @@
 #include "app/card_session.h"
 
 #include "main_window/main_form.h"
+#include "platform/bench/simulated_card_panel.h"
 #include "platform/toolkit/message_service.h"
 
 #include <utility>
 
-CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName)
+CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName, Card card)
     : messages_(messages)
     , library_(std::move(libraryName))
     , fallback_(library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
     , privileged_(fallback_)
-    , guarded_(privileged_, [this](const std::string& text) { onFailure(text); }) {}
+    , guarded_(privileged_, [this](const std::string& text) { onFailure(text); })
+    , card_(card) {}
+
+CardSession::~CardSession() = default;
 
 void CardSession::attach(MainForm& form) {
     form_ = &form;
+    if (card_ == Card::SimulatedOnly) {
+        fallback_.useSimulated();
+        showSimulated(QStringLiteral("Simulated card (--simulated)"));
+    }
+}
+
+void CardSession::showSimulated(const QString& label) {
+    if (!form_) {
+        return;
+    }
+    form_->showCardNotice(label);
+    if (!panel_) {
+        panel_ = std::make_unique<platform::SimulatedCardPanel>(simulated_);
+    }
+    panel_->placeBeside(*form_);
+    panel_->show();
 }
 
 QString CardSession::simulatedCardText(const std::string& reason) {
@@ -28,9 +48,7 @@ const char* CardSession::simulatedCardLabel() {
 }
 
 void CardSession::onSimulated(const std::string& reason) {
-    if (form_) {
-        form_->showCardNotice(QString::fromLatin1(simulatedCardLabel()));
-    }
+    showSimulated(QString::fromLatin1(simulatedCardLabel()));
     toolkit::postMessage(&context_, messages_, toolkit::cardNotice(simulatedCardText(reason)));
 }
 

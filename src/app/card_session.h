@@ -9,10 +9,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 
 class MainForm;
 
+namespace platform {
+class SimulatedCardPanel;
+}
 namespace toolkit {
 class MessageService;
 }
@@ -21,18 +25,26 @@ class MessageService;
 // card when it does not, the port-access capability held for the first call only, and in
 // front of all the guard of the card's address window.
 // What the user must know about the card arrives as a message once the running handler
-// is done, and the simulated card shows on the main window for as long as it is used.
+// is done; while the simulated card is used, the main window says so and the card's own
+// bench window opens beside it.
 class CardSession {
 public:
+    enum class Card { LibraryOrSimulated, SimulatedOnly };
+
     explicit CardSession(toolkit::MessageService& messages,
-                         std::string libraryName = platform::kDriverLibraryName);
+                         std::string libraryName = platform::kDriverLibraryName,
+                         Card card = Card::LibraryOrSimulated);
+    ~CardSession();
     CardSession(const CardSession&) = delete;
     CardSession& operator=(const CardSession&) = delete;
 
     card::PortDriver& driver() { return guarded_; }
     platform::SimulatedCard& simulatedCard() { return simulated_; }
     bool usingSimulated() const { return fallback_.usingSimulated(); }
+    // The bench window, once the simulated card is in use.
+    platform::SimulatedCardPanel* benchPanel() const { return panel_.get(); }
 
+    // The window that shows which card is used; with SimulatedOnly the bench opens now.
     void attach(MainForm& form);
 
     static QString simulatedCardText(const std::string& reason);
@@ -41,6 +53,7 @@ public:
 private:
     void onSimulated(const std::string& reason);
     void onFailure(const std::string& text);
+    void showSimulated(const QString& label);
 
     toolkit::MessageService& messages_;
     QObject context_;
@@ -50,4 +63,6 @@ private:
     platform::FallbackDriver fallback_;
     platform::FirstCallPrivilege privileged_;
     card::GuardedDriver guarded_;
+    Card card_;
+    std::unique_ptr<platform::SimulatedCardPanel> panel_;
 };

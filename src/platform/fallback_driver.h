@@ -22,7 +22,9 @@ public:
     std::int16_t In8255(std::int16_t port) override;
     std::string lastFailure() const override;
 
-    // True once the first call has chosen the simulated card.
+    // Chooses the simulated card now, whatever library is installed; says nothing.
+    void useSimulated() { chosen_ = &simulated_; }
+    // True once the simulated card has been chosen.
     bool usingSimulated() const { return chosen_ == &simulated_; }
 
 private:

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace platform {
+
+class SimulatedCard;
+class PinButton;
+
+// The simulated card as a bench: each of the 24 pins with its direction as the card was
+// last programmed and its level, lit for high as a logic probe shows it. A click on an
+// input pin pulls it low or lets it float high again. The cable and the faults are
+// chosen here. The panel reads the card's state directly and never calls the card the
+// way the tester does, so it changes nothing that reaches the card.
+class SimulatedCardPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SimulatedCardPanel(SimulatedCard& card, QWidget* parent = nullptr);
+    ~SimulatedCardPanel() override;
+
+    // Places the panel beside the given window, on the side where the screen has room.
+    void placeBeside(const QWidget& window);
+
+    // Re-reads the card; called for every change the card reports.
+    void refresh();
+
+private:
+    void applyFault();
+
+    SimulatedCard& card_;
+    std::array<PinButton*, 24> pins_{};
+    std::array<QLabel*, 24> directions_{};
+    QComboBox* cable_ = nullptr;
+    QComboBox* fault_ = nullptr;
+    QComboBox* faultPort_ = nullptr;
+    QSpinBox* faultBit_ = nullptr;
+    QComboBox* jumper_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+} // namespace platform
