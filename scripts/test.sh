@@ -5,12 +5,15 @@
 #   3. memcheck of the card logic and driver binding tests;
 #   4. the address parser's fuzzer for a minute from its seed corpus;
 #   5. the Qt-free parts cross-compiled for 32-bit Windows, tested under wine;
-#   6. the benchmarks, each run once briefly so they cannot rot;
-#   7. the source formatting.
+#   6. the Debian package: built, checked, installed (with apt on CI, staged in the build
+#      tree elsewhere) and driven end to end on Xvfb with xdotool;
+#   7. the benchmarks, each run once briefly so they cannot rot;
+#   8. the source formatting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
-    g++-mingw-w64-i686 wine wine32:i386
+    g++-mingw-w64-i686 wine wine32:i386 \
+    xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -48,6 +51,26 @@ cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
     -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
 cmake --build build/win32 -j "$jobs"
 WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all ctest --test-dir build/win32 --output-on-failure
+
+step "Debian package, installed and driven end to end"
+cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DKORVIX_BUILD_TESTS=OFF -DKORVIX_WERROR=ON
+cmake --build build/package -j "$jobs"
+(cd build/package && cpack)
+appstreamcli validate --no-net data/com.korvix.CardTester.metainfo.xml
+desktop-file-validate data/com.korvix.CardTester.desktop
+deb=$(ls "$PWD"/build/package/korvix-card-tester_*.deb)
+dpkg-deb -f "$deb" Depends
+if [ "${CI:-}" = true ]; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --reinstall "$deb"
+    program=/usr/bin/korvix-card-tester
+else
+    rm -rf build/stage && DESTDIR="$PWD/build/stage" cmake --install build/package >/dev/null
+    program=$PWD/build/stage/usr/bin/korvix-card-tester
+fi
+"$program" --version
+tests/e2e/e2e_test.sh "$program" "$PWD/build/test/tests/recording_driver" "$PWD/build/e2e-artifacts"
 
 step "benchmarks, once each"
 QT_QPA_PLATFORM=offscreen build/test/bench/beat_bench 3

@@ -7,6 +7,7 @@
 #include "platform/privilege.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
 
     toolkit::QtMessageService messages;
     CardSession session(messages, platform::kDriverLibraryName,

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Drives an installed korvix-card-tester on a real X server (Xvfb) as a user would,
+# clicking at the laid-out positions with xdotool, and checks every call that reaches
+# the card through a recording driver library put on LD_LIBRARY_PATH.
+#
+#   e2e_test.sh PROGRAM RECORDING_LIBRARY_DIR ARTIFACTS_DIR
+#
+# As root the program runs as nobody: without the port capability no driver could
+# reach a real port even if the recording library were not the one found.
+set -euo pipefail
+program=$1 recorder=$2 artifacts=$3
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+chmod 755 "$work"
+calls=$work/calls.log
+: >"$calls"
+chmod 666 "$calls"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null || { echo "FAILED: setpriv is needed to run as nobody"; exit 1; }
+    run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+"${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
+    LD_LIBRARY_PATH="$recorder" KORVIX_RECORD_FILE="$calls" "$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+
+window_origin() { # name -> "x y" of the window's client area
+    local id; id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
+    xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
+}
+# Clicks the centre of a control given in twips (left top width height) inside a window.
+click() { # origin_x origin_y left top width height
+    local x=$(( $1 + ($3 + $5 / 2) / 15 )) y=$(( $2 + ($4 + $6 / 2) / 15 ))
+    xdotool mousemove "$x" "$y" click 1
+    sleep 0.3
+}
+shot() { import -window "$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)" "$artifacts/$2"; }
+fail=0
+expect_calls() { # what, expected lines (one string), actual lines
+    if [ "$2" = "$3" ]; then echo "ok: $1"; else
+        echo "FAILED: $1"; echo "  wanted: $(echo "$2" | tr '\n' ' ')"; echo "  got:    $(echo "$3" | tr '\n' ' ')"; fail=1
+    fi
+}
+seen=0
+fresh=""
+take_calls() { # the calls since the last look, into $fresh
+    fresh=$(tail -n +"$((seen + 1))" "$calls")
+    seen=$(wc -l <"$calls")
+}
+
+read -r mx my < <(window_origin "Korvix Card Tester \(Alpha Version\)")
+echo "main window at $mx,$my"
+
+# Type the address and press Enter: the settings dialog opens, nothing is written.
+click "$mx" "$my" 240 1080 1215 360
+xdotool type --delay 50 300
+xdotool key Return
+read -r dx dy < <(window_origin "Korvix Card Setting")
+sleep 0.3
+shot "Korvix Card Setting" settings-dialog.png
+take_calls
+expect_calls "locking writes nothing" "" "$fresh"
+
+# Port C input, OK: the control word, then the outputs' LEDs written back.
+click "$dx" "$dy" $((120 + 1560)) $((2640 + 280)) 975 375
+click "$dx" "$dy" 120 3720 2775 495
+take_calls
+expect_calls "OK programs 137 at 303" $'out 0x303 137\nout 0x300 0\nout 0x301 0' "$fresh"
+
+# Bit 0 of port A, then bit 7 of port B (Command9).
+click "$mx" "$my" $((240 + 240)) $((1560 + 600)) 495 165
+click "$mx" "$my" $((240 + 240 + 4200)) $((2760 + 600)) 495 165
+take_calls
+expect_calls "bit buttons write their port" $'out 0x300 1\nout 0x301 128' "$fresh"
+shot "Korvix Card Tester \(Alpha Version\)" main-window-bits.png
+
+# Auto Test for a little over two seconds: whole ticks counting 1, 2, ... on A and B,
+# port C read; then the stop's reset.
+click "$mx" "$my" 240 5040 5175 375
+sleep 2.2
+shot "Korvix Card Tester \(Alpha Version\)" main-window-auto-test.png
+click "$mx" "$my" 240 5040 5175 375
+take_calls
+test_calls=$fresh
+ticks=$(( $(echo "$test_calls" | wc -l) / 3 - 1 ))
+wanted=""
+for k in $(seq 1 "$ticks"); do wanted+="out 0x300 $k"$'\n'"out 0x301 $k"$'\n'"in 0x302 15"$'\n'; done
+wanted+=$'out 0x300 0\nout 0x301 0\nin 0x302 15'
+[ "$ticks" -ge 3 ] || { echo "FAILED: only $ticks Auto Test ticks in 2.2 s"; fail=1; }
+expect_calls "Auto Test: $ticks ticks, then the reset" "$wanted" "$test_calls"
+
+# Unlock: the reset once more, and the box is editable again.
+click "$mx" "$my" 1680 1080 855 375
+take_calls
+expect_calls "unlock resets" $'out 0x300 0\nout 0x301 0\nin 0x302 15' "$fresh"
+shot "Korvix Card Tester \(Alpha Version\)" main-window-unlocked.png
+
+outside=0
+while read -r _ port value; do
+    if (( 16#${port#0x} < 0x300 || 16#${port#0x} > 0x322 || value < 0 || value > 255 )); then
+        outside=$((outside + 1))
+    fi
+done <"$calls"
+if [ "$outside" -ne 0 ]; then
+    echo "FAILED: $outside calls outside the card's window or not a byte"; fail=1
+else
+    echo "ok: every one of $(wc -l <"$calls") calls within 300-322 hex, bytes only"
+fi
+if grep -qi "simulated" "$work/program.log"; then echo "FAILED: fell back to the simulated card"; fail=1; fi
+echo "screenshots in $artifacts"
+exit $fail

@@ -1,0 +1,45 @@
+// A driver library for the end-to-end test: the card's four registers in memory, every
+// call appended to the file named by KORVIX_RECORD_FILE. Port C reads 0F on its pins
+// while it is an input. It touches no I/O port.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#define RECORDER_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::int16_t registers[4] = {0, 0, 0, 0};
+std::int16_t control = 0x9B;
+
+void record(const char* kind, std::int16_t port, std::int16_t value) {
+    const char* path = std::getenv("KORVIX_RECORD_FILE");
+    if (FILE* file = path ? std::fopen(path, "a") : nullptr) {
+        std::fprintf(file, "%s 0x%03X %d\n", kind, static_cast<unsigned>(port) & 0xFFFFu, value);
+        std::fclose(file);
+    }
+}
+
+} // namespace
+
+RECORDER_EXPORT std::int16_t Out8255(std::int16_t port, std::int16_t value) {
+    record("out", port, value);
+    if (port == 0x303 && (value & 0x80)) {
+        control = static_cast<std::int16_t>(value & 0xFF);
+        registers[0] = registers[1] = registers[2] = 0;
+    } else if (port >= 0x300 && port <= 0x302) {
+        registers[port - 0x300] = static_cast<std::int16_t>(value & 0xFF);
+    }
+    return 0;
+}
+
+RECORDER_EXPORT std::int16_t In8255(std::int16_t port) {
+    std::int16_t value = 0xFF;
+    if (port == 0x302 && (control & 0x09) == 0x09) {
+        value = 0x0F;
+    } else if (port >= 0x300 && port <= 0x302) {
+        value = registers[port - 0x300];
+    }
+    record("in", port, value);
+    return value;
+}
