@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
     g++-mingw-w64-i686 wine wine32:i386 \
-    xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev
+    xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -73,7 +73,7 @@ fi
 tests/e2e/e2e_test.sh "$program" "$PWD/build/test/tests/recording_driver" "$PWD/build/e2e-artifacts"
 
 step "benchmarks, once each"
-QT_QPA_PLATFORM=offscreen build/test/bench/beat_bench 3
+bench/run_all.sh --quick build/test
 
 step "formatting"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror

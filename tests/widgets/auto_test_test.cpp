@@ -129,7 +129,9 @@ void AutoTestTest::bitPanelsAreAsDesigned() {
             QCOMPARE(shape(bench, n)->x(), toolkit::px(240 + 600 * bit));
             QCOMPARE(bench.bitButton(n)->text(), QString::number(bit));
             QCOMPARE(bench.bitButton(n)->parentWidget(), bench.frame(port + 1));
-            QCOMPARE(bench.bitButton(n)->font().families().front(), QStringLiteral("Arial Narrow"));
+            QCOMPARE(bench.bitButton(n)->font(),
+                     toolkit::designFont(QStringLiteral("Arial Narrow"), 8.25));
+            QCOMPARE(bench.bitButton(n)->font().pointSizeF(), 8.25);
         }
     }
 }

@@ -4,6 +4,10 @@
 #include "platform/toolkit/led_indicator.h"
 #include "platform/toolkit/message_service.h"
 
+#include "platform/toolkit/design.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +21,8 @@ private slots:
     void timerTicksOnlyWhileEnabledAndNoBoxIsOpen();
     void enablingARunningTimerKeepsItsBeat();
     void ledIsFilledOnlyWhenLit();
+    void designFontsFallBackToAnInstalledNearMatch_data();
+    void designFontsFallBackToAnInstalledNearMatch();
 };
 
 void ToolkitTest::timeZoneIsDroppedFromTheLongTime_data() {
@@ -89,6 +95,32 @@ void ToolkitTest::ledIsFilledOnlyWhenLit() {
     led.setFillStyle(card::kLit);
     QCOMPARE(centre(), QColor(0, 0, 255));
     QCOMPARE(led.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+}
+
+void ToolkitTest::designFontsFallBackToAnInstalledNearMatch_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("Monotype Corsiva") << "Monotype Corsiva" << 20.25 << true << true;
+    QTest::newRow("Book Antiqua") << "Book Antiqua" << 15.75 << true << true;
+    QTest::newRow("MS Sans Serif") << "MS Sans Serif" << 9.75 << true << false;
+    QTest::newRow("Arial Narrow") << "Arial Narrow" << 8.25 << false << false;
+    QTest::newRow("Tahoma") << "Tahoma" << 12.0 << true << true;
+}
+
+void ToolkitTest::designFontsFallBackToAnInstalledNearMatch() {
+    QFETCH(QString, family);
+    QFETCH(double, size);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    const QFont font = toolkit::designFont(family, size, bold, italic);
+    QVERIFY2(QFontDatabase::hasFamily(font.family()), qPrintable(font.family()));
+    QCOMPARE(font.pointSizeF(), size);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.italic(), italic);
+    // The size and weight stay as designed whatever family is found.
+    QCOMPARE(QFontInfo(font).bold(), bold);
 }
 
 QTEST_MAIN(ToolkitTest)

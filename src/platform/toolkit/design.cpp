@@ -1,5 +1,6 @@
 #include "platform/toolkit/design.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
@@ -28,13 +29,35 @@ Fallback fallbackFor(const QString& family) {
     return table.value(family, Fallback{{}, QFont::AnyStyle});
 }
 
+// The first of the designed family and its near matches that is installed, looked up
+// once per family: handing Qt a missing family makes it search its fallbacks again for
+// every font made from it.
+QString installedFamily(const QString& family) {
+    static QHash<QString, QString> resolved;
+    if (const auto found = resolved.constFind(family); found != resolved.constEnd()) {
+        return *found;
+    }
+    QString chosen;
+    for (const QString& candidate : QStringList{family} + fallbackFor(family).families) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    resolved.insert(family, chosen);
+    return chosen;
+}
+
 } // namespace
 
 QFont designFont(const QString& family, double pointSize, bool bold, bool italic) {
-    const Fallback fallback = fallbackFor(family);
     QFont font;
-    font.setFamilies(QStringList{family} + fallback.families);
-    font.setStyleHint(fallback.hint);
+    if (const QString installed = installedFamily(family); !installed.isEmpty()) {
+        font.setFamily(installed);
+    } else {
+        font.setFamily(family); // none installed: Qt's own fallback for the style hint
+    }
+    font.setStyleHint(fallbackFor(family).hint);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setItalic(italic);

@@ -28,7 +28,7 @@ signals:
     void tick();
 
 private:
-    QTimer timer_;
+    QTimer timer_{this}; // a child, so a benchmark can watch its timer events
 };
 
 } // namespace toolkit

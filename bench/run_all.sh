@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Reruns every benchmark and prints its figures. --quick runs each once, briefly, as CI
+# does so they cannot rot; nothing here fails on a time.
+#
+#   bench/run_all.sh [--quick] [BUILD_DIR]      (default build/release, Release build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quick=false
+if [ "${1:-}" = "--quick" ]; then quick=true; shift; fi
+build=${1:-build/release}
+if [ ! -x "$build/bench/startup_probe" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$build"
+fi
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+xdisplay=:$(cat "$work/display")
+
+if $quick; then
+    runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01
+else
+    runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5
+fi
+
+echo "== start-up, exec to the main window first shown"
+QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
+echo "== idle, only the clock ticking"
+QT_QPA_PLATFORM=offscreen bench/idle_cpu.sh "$build/src/app/korvix-card-tester" "$idle"
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/idle_cpu.sh "$build/src/app/korvix-card-tester" "$idle"
+echo "== the beat, on the driver's call times"
+QT_QPA_PLATFORM=offscreen "$build/bench/beat_bench" "$ticks"
+echo "== click and tick to card, real input on Xvfb"
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "$build/bench/latency_bench" "$clicks" "$autoticks"
+echo "== the binding"
+"$build/bench/binding_bench" --benchmark_min_time="$min_time"
+echo "== the parser and the encodings"
+"$build/bench/logic_bench" --benchmark_min_time="$min_time"

@@ -1,0 +1,52 @@
+#include "app/tester.h"
+
+#include "app/card_session.h"
+#include "app/command_line.h"
+#include "main_window/main_form.h"
+#include "platform/privilege.h"
+#include "platform/toolkit/design.h"
+#include "platform/toolkit/message_service.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow) {
+    platform::lowerPrivilegeAtStart();
+    // Read before the toolkit starts, so --help and --version need no display.
+    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText("korvix-card-tester").c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::puts("korvix-card-tester " KORVIX_VERSION);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "korvix-card-tester: %s\nTry 'korvix-card-tester --help'.\n",
+                     line.error.c_str());
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    // An untitled message box shows the program's name.
+    QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
+    QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
+
+    toolkit::QtMessageService messages;
+    CardSession session(messages, platform::kDriverLibraryName,
+                        line.simulated ? CardSession::Card::SimulatedOnly
+                                       : CardSession::Card::LibraryOrSimulated);
+    MainForm form(session.driver(), messages);
+    toolkit::centerOnScreen(form);
+    form.show();
+    session.attach(form);
+    if (afterShow) {
+        afterShow(form);
+    }
+    return QApplication::exec();
+}

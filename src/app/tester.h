@@ -1,0 +1,10 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// The whole program: reads the command line, starts the toolkit, opens the main window
+// on the way to the card and runs until the window closes. afterShow, when given, runs
+// once the main window has been asked to show; the start-up benchmark uses it.
+int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow = {});
