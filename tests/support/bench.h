@@ -16,6 +16,23 @@
 
 namespace testing_support {
 
+// Types the address into the main window and presses Enter, then chooses each port's
+// direction in the dialog and presses OK, with real key presses and clicks.
+inline void lockAndConfirm(MainForm& form, const QString& address, bool aInput, bool bInput,
+                           bool cInput) {
+    auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
+    QTest::keyClicks(text1, address);
+    QTest::keyClick(text1, Qt::Key_Return);
+    const auto click = [&form](const char* name) {
+        QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+    };
+    click(aInput ? "Option1" : "Option2");
+    click(bInput ? "Option4" : "Option3");
+    click(cInput ? "Option6" : "Option5");
+    click("Command1");
+}
+
 // The two windows on a recording card, shown on the offscreen platform and driven
 // with real clicks and key presses.
 class Bench {

@@ -3,6 +3,7 @@
 #include "app/card_session.h"
 #include "main_window/main_form.h"
 #include "platform/toolkit/gated_timer.h"
+#include "support/bench.h"
 #include "support/recording_messages.h"
 
 #include <QLabel>
@@ -13,20 +14,6 @@
 #include <dlfcn.h>
 
 using testing_support::RecordingMessages;
-
-namespace {
-
-// Locks 300 and confirms with port A output, port C input.
-void lockAndConfirm(MainForm& form) {
-    auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
-    QTest::keyClicks(text1, QStringLiteral("300"));
-    QTest::keyClick(text1, Qt::Key_Return);
-    QWidget* dialog = form.findChild<QWidget*>(QStringLiteral("Properties"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Option6")), Qt::LeftButton);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
-}
-
-} // namespace
 
 class CardSessionTest : public QObject {
     Q_OBJECT
@@ -45,7 +32,7 @@ void CardSessionTest::withoutALibraryTheSimulatedCardAnswersAndSaysSo() {
     auto* notice = form.findChild<QLabel*>(QStringLiteral("CardNotice"));
     QVERIFY(notice->isHidden());
 
-    lockAndConfirm(form);
+    testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, true);
     QVERIFY(session.usingSimulated());
     QCOMPARE(session.simulatedCard().controlRegister(), 0x89);
     QVERIFY(notice->isVisible());
@@ -72,7 +59,7 @@ void CardSessionTest::aLibraryOnTheSearchPathIsUsed() {
     MainForm form(session.driver(), messages);
     session.attach(form);
     form.show();
-    lockAndConfirm(form);
+    testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, true);
     QVERIFY(!session.usingSimulated());
     QCOMPARE(session.simulatedCard().controlRegister(), platform::SimulatedCard::kPowerUpControl);
     void* library = dlopen("lib8255.so", RTLD_NOW | RTLD_NOLOAD);

@@ -84,10 +84,7 @@ void DriverFaultsTest::aLibraryLackingAFunctionFallsBackAndSaysWhy() {
     MainForm form(session.driver(), messages);
     session.attach(form);
     form.show();
-    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("300"));
-    QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Text1")), Qt::Key_Return);
-    QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Command1")),
-                      Qt::LeftButton);
+    testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, false);
     QVERIFY(session.usingSimulated());
     QVERIFY(form.findChild<QLabel*>(QStringLiteral("CardNotice"))->isVisible());
     QTRY_COMPARE(messages.shown.size(), 1);
@@ -102,12 +99,7 @@ void DriverFaultsTest::aSlowDriverNeverRunsOneTickInsideAnother() {
     RecordingMessages messages;
     MainForm form(guarded, messages);
     form.show();
-    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("300"));
-    QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Text1")), Qt::Key_Return);
-    QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Option6")),
-                      Qt::LeftButton);
-    QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Command1")),
-                      Qt::LeftButton);
+    testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, true);
     card.clear();
     // The real timer, with ticks that take 300 ms of their 500.
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command25")), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "platform/bench/simulated_card_panel.h"
 #include "platform/toolkit/gated_timer.h"
 #include "settings_dialog/properties.h"
+#include "support/bench.h"
 #include "support/recording_driver.h"
 #include "support/recording_messages.h"
 
@@ -59,17 +60,7 @@ struct SimulatedBench {
         return form.findChild<T*>(QString::fromLatin1(name));
     }
     void lockAndConfirm(bool aInput, bool bInput, bool cInput) {
-        QTest::keyClicks(main<QLineEdit>("Text1"), QStringLiteral("300"));
-        QTest::keyClick(main<QLineEdit>("Text1"), Qt::Key_Return);
-        Properties* dialog = form.settingsDialog();
-        const auto click = [dialog](const char* name) {
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(name)),
-                              Qt::LeftButton);
-        };
-        click(aInput ? "Option1" : "Option2");
-        click(bInput ? "Option4" : "Option3");
-        click(cInput ? "Option6" : "Option5");
-        click("Command1");
+        testing_support::lockAndConfirm(form, QStringLiteral("300"), aInput, bInput, cInput);
     }
     void startAutoTest() { QTest::mouseClick(main<QPushButton>("Command25"), Qt::LeftButton); }
     void tick() { form.findChild<toolkit::GatedTimer*>(QStringLiteral("Timer2"))->fire(); }
@@ -181,14 +172,7 @@ void SimulatedBenchTest::benchChangesNoCallTheTesterMakes() {
         Recorder recorder(card);
         MainForm form(recorder, messages);
         form.show();
-        QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Text1")),
-                         QStringLiteral("31a"));
-        QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Text1")), Qt::Key_Return);
-        QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Option4")),
-                          Qt::LeftButton);
-        QTest::mouseClick(
-            form.settingsDialog()->findChild<QPushButton*>(QStringLiteral("Command1")),
-            Qt::LeftButton);
+        testing_support::lockAndConfirm(form, QStringLiteral("31a"), false, true, false);
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command25")),
                           Qt::LeftButton);
         for (int i = 0; i < 30; ++i) {
