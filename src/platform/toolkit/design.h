@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string_view>
+
 class QWidget;
 
 namespace toolkit {
@@ -27,12 +29,6 @@ void centerOnScreen(QWidget& window);
 
 // The program's name, which a message box given no title of its own shows.
 inline constexpr const char* kApplicationTitle = "Korvix Card Tester";
-
-} // namespace toolkit
-
-#include <string_view>
-
-namespace toolkit {
 
 // The windows' texts as the card logic reads them.
 inline std::u16string_view utf16View(const QString& text) {

@@ -41,10 +41,6 @@ void QtMessageService::show(const Message& message) {
     box.exec();
 }
 
-} // namespace toolkit
-
-namespace toolkit {
-
 void postMessage(QObject* context, MessageService& service, const Message& message) {
     QMetaObject::invokeMethod(
         context,

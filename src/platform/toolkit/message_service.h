@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace toolkit {
 
 enum class MessageIcon { None, Information, Warning };
@@ -53,12 +55,6 @@ public:
 private:
     static inline int depth_ = 0;
 };
-
-} // namespace toolkit
-
-class QObject;
-
-namespace toolkit {
 
 // Shows the message once the handler that is running has finished, and never inside
 // another box. Dropped if context is destroyed first.
