@@ -308,17 +308,31 @@ void MainForm::BitButtonClick(int id) {
     toolkit::LedIndicator* led =
         ports_[index(port)].leds[static_cast<std::size_t>(id % card::kBitsPerPort)];
     led->setFillStyle(card::toggled(led->fillStyle()));
-    writePort(port);
+    runWriteRoutine(port);
 }
 
 void MainForm::WritePortA() {
-    writePort(Port::A);
+    writeLedByte(Port::A);
 }
 void MainForm::WritePortB() {
-    writePort(Port::B);
+    writeLedByte(Port::B);
 }
 void MainForm::WritePortC() {
-    writePort(Port::C);
+    writeLedByte(Port::C);
+}
+
+void MainForm::runWriteRoutine(Port port) {
+    switch (port) {
+    case Port::A:
+        WritePortA();
+        return;
+    case Port::B:
+        WritePortB();
+        return;
+    case Port::C:
+        WritePortC();
+        return;
+    }
 }
 
 std::int16_t MainForm::portAddress(Port port) const {
@@ -347,7 +361,7 @@ void MainForm::setPortLeds(Port port, const card::PortLeds& leds) {
     }
 }
 
-void MainForm::writePort(Port port) {
+void MainForm::writeLedByte(Port port) {
     fields_.LastResult = driver_.Out8255(portAddress(port), card::portByte(portLeds(port)));
 }
 
@@ -364,7 +378,7 @@ void MainForm::rewriteOutputsAfterModeSet(std::int16_t cardBase) {
     }
     for (Port port : card::kPorts) {
         if (isOutput(port)) {
-            writePort(port);
+            runWriteRoutine(port);
         }
     }
 }
@@ -433,7 +447,7 @@ void MainForm::PatternTick() {
     setPortLeds(Port::C, ac);
     for (Port port : card::kPorts) {
         if (isOutput(port)) {
-            writePort(port);
+            runWriteRoutine(port);
         } else {
             readPort(port);
         }

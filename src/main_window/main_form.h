@@ -64,10 +64,6 @@ public:
     // Shows, for as long as the program runs, that no real card is answering.
     void showCardNotice(const QString& text);
 
-    void WritePortA();
-    void WritePortB();
-    void WritePortC();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -102,7 +98,12 @@ private:
     void PatternTick();
     void setPortLeds(card::Port port, const card::PortLeds& leds);
     card::PortLeds portLeds(card::Port port) const;
-    void writePort(card::Port port);
+    // The write routines: a port's byte from its LEDs to the card.
+    void WritePortA();
+    void WritePortB();
+    void WritePortC();
+    void runWriteRoutine(card::Port port);
+    void writeLedByte(card::Port port);
     void readPort(card::Port port);
     std::int16_t portAddress(card::Port port) const;
     void rewriteOutputsAfterModeSet(std::int16_t cardBase);
