@@ -89,6 +89,9 @@ void AddressLockTest::startsAsDesigned() {
     QVERIFY(bench.main<QLabel>("Label3")->isVisible());
     QCOMPARE(bench.main<QLabel>("Label1")->text(), QStringLiteral("KORVIX  CARD TESTER"));
     QCOMPARE(bench.main<QLabel>("Label2")->text(), QStringLiteral("Base Address"));
+    const auto* label2 = bench.main<QLabel>("Label2");
+    QVERIFY2(label2->fontMetrics().horizontalAdvance(label2->text()) <= label2->width(),
+             "the caption fits its designed box");
     QVERIFY(bench.timer("Timer1")->isEnabled());
     QVERIFY(!bench.timer("Timer2")->isEnabled());
     QVERIFY(bitButtonsEnabled(bench, false));

@@ -1,6 +1,8 @@
 // The port settings dialog: directions, the control word and the main window's panels.
 #include "support/bench.h"
 
+#include "platform/toolkit/design.h"
+
 #include <QLabel>
 #include <QTest>
 
@@ -68,8 +70,14 @@ void PortSettingsTest::dialogIsAsDesigned() {
     bench.lock(QStringLiteral("300"));
     Properties* dialog = bench.dialog();
     QCOMPARE(dialog->size(), QSize(202, 288));
-    QCOMPARE(bench.inDialog<QLabel>("Label1")->text(),
-             QStringLiteral("Choose your Korvix Card Setting?"));
+    auto* caption = bench.inDialog<QLabel>("Label1");
+    QCOMPARE(caption->text(), QStringLiteral("Choose your Korvix Card Setting?"));
+    QCOMPARE(caption->geometry(), toolkit::twipsRect(360, 0, 2265, 645));
+    // The caption fits its box, whatever near match stands in for its font.
+    const QRect needed = caption->fontMetrics().boundingRect(
+        caption->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, caption->text());
+    QVERIFY2(needed.height() <= caption->height() && needed.width() <= caption->width(),
+             qPrintable(QStringLiteral("needs %1 x %2").arg(needed.width()).arg(needed.height())));
     QCOMPARE(bench.inDialog<QPushButton>("Command1")->text(), QStringLiteral("OK"));
     const struct {
         const char* name;

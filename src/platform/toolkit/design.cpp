@@ -13,18 +13,24 @@ namespace {
 struct Fallback {
     QStringList families;
     QFont::StyleHint hint;
+    // Letter spacing, in percent, that brings a near match to the original's widths.
+    double spacing = 100;
 };
 
 Fallback fallbackFor(const QString& family) {
     static const QHash<QString, Fallback> table{
         {"Monotype Corsiva", {{"URW Chancery L", "Z003", "TeX Gyre Chorus"}, QFont::Serif}},
         {"Book Antiqua", {{"URW Palladio L", "P052", "TeX Gyre Pagella"}, QFont::Serif}},
+        // MS Sans Serif is narrower than its near matches: at full width "Base Address"
+        // overflows its box.
         {"MS Sans Serif",
-         {{"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif}},
+         {{"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, 95}},
         {"Arial Narrow",
          {{"Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"},
           QFont::SansSerif}},
-        {"Tahoma", {{"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif}},
+        // Tahoma sets a little narrower than Liberation Sans; at full width the dialog's
+        // caption takes a third line its box has no room for.
+        {"Tahoma", {{"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, 97}},
     };
     return table.value(family, Fallback{{}, QFont::AnyStyle});
 }
@@ -52,12 +58,16 @@ QString installedFamily(const QString& family) {
 
 QFont designFont(const QString& family, double pointSize, bool bold, bool italic) {
     QFont font;
+    const Fallback fallback = fallbackFor(family);
     if (const QString installed = installedFamily(family); !installed.isEmpty()) {
         font.setFamily(installed);
+        // Always set, so a font never inherits its window's spacing.
+        font.setLetterSpacing(QFont::PercentageSpacing,
+                              installed == family ? 100 : fallback.spacing);
     } else {
         font.setFamily(family); // none installed: Qt's own fallback for the style hint
     }
-    font.setStyleHint(fallbackFor(family).hint);
+    font.setStyleHint(fallback.hint);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setItalic(italic);
