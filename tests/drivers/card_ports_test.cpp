@@ -2,6 +2,8 @@
 // real I/O port.
 #include "lib8255/card_ports.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -107,13 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "refuses port access even to root"},
         GrantFailure{"other error", true, EINVAL, true, "none", "Invalid argument"},
         GrantFailure{"not x86", false, 0, true, "", "aarch64"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        }
-        return name;
-    });
+    testing_support::CaseName());
 
 TEST(CardPorts, NotX86NeverIssuesAPortInstruction) {
     FakePortIo io;

@@ -1,5 +1,7 @@
 #include "platform/simulated_card.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -191,13 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     c.Out8255(0x310, 0x12);
                                 },
                                 0x310, 0x12}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        }
-        return name;
-    });
+    testing_support::CaseName());
 
 TEST(SimulatedBench, WritesToAnAbsentCardVanish) {
     Card card;

@@ -16,13 +16,8 @@
 
 namespace testing_support {
 
-// Types the address into the main window and presses Enter, then chooses each port's
-// direction in the dialog and presses OK, with real key presses and clicks.
-inline void lockAndConfirm(MainForm& form, const QString& address, bool aInput, bool bInput,
-                           bool cInput) {
-    auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
-    QTest::keyClicks(text1, address);
-    QTest::keyClick(text1, Qt::Key_Return);
+// Chooses each port's direction in the open settings dialog and presses OK.
+inline void confirmDirections(MainForm& form, bool aInput, bool bInput, bool cInput) {
     const auto click = [&form](const char* name) {
         QTest::mouseClick(form.settingsDialog()->findChild<QPushButton*>(QString::fromLatin1(name)),
                           Qt::LeftButton);
@@ -31,6 +26,16 @@ inline void lockAndConfirm(MainForm& form, const QString& address, bool aInput, 
     click(bInput ? "Option4" : "Option3");
     click(cInput ? "Option6" : "Option5");
     click("Command1");
+}
+
+// Types the address into the main window and presses Enter, then confirms the
+// directions, with real key presses and clicks.
+inline void lockAndConfirm(MainForm& form, const QString& address, bool aInput, bool bInput,
+                           bool cInput) {
+    auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
+    QTest::keyClicks(text1, address);
+    QTest::keyClick(text1, Qt::Key_Return);
+    confirmDirections(form, aInput, bInput, cInput);
 }
 
 // The two windows on a recording card, shown on the offscreen platform and driven
@@ -82,10 +87,7 @@ public:
     void clickToggle() { QTest::mouseClick(check1(), Qt::LeftButton); }
     // Chooses each port's direction in the dialog and presses OK.
     void confirm(bool aInput, bool bInput, bool cInput) {
-        QTest::mouseClick(inDialog<QPushButton>(aInput ? "Option1" : "Option2"), Qt::LeftButton);
-        QTest::mouseClick(inDialog<QPushButton>(bInput ? "Option4" : "Option3"), Qt::LeftButton);
-        QTest::mouseClick(inDialog<QPushButton>(cInput ? "Option6" : "Option5"), Qt::LeftButton);
-        QTest::mouseClick(inDialog<QPushButton>("Command1"), Qt::LeftButton);
+        confirmDirections(*form, aInput, bInput, cInput);
     }
 
     RecordingDriver card;
