@@ -1,11 +1,10 @@
 // One Out8255 call: straight into the library function, through the binding, through
-// the program's whole stack (window guard, first-call privilege, fallback, binding), and
+// the program's whole stack (window guard, fallback, binding), and
 // into the simulated card. With a trivial library the difference is the binding's own
 // cost; with one that takes a port cycle (1 us) the ratio is what a card would see.
 #include "card/guarded_driver.h"
 #include "platform/fallback_driver.h"
 #include "platform/library_driver.h"
-#include "platform/privilege.h"
 #include "platform/simulated_card.h"
 
 #include <benchmark/benchmark.h>
@@ -50,8 +49,7 @@ void throughProgramStack(benchmark::State& state, const char* path) {
     platform::LibraryDriver library(path);
     platform::SimulatedCard simulated;
     platform::FallbackDriver fallback(library, simulated, nullptr);
-    platform::FirstCallPrivilege privileged(fallback);
-    card::GuardedDriver guarded(privileged, nullptr);
+    card::GuardedDriver guarded(fallback, nullptr);
     card::PortDriver& stack = guarded;
     stack.Out8255(0x303, 0x80);
     if (fallback.usingSimulated()) {
@@ -76,8 +74,7 @@ void simulatedThroughProgramStack(benchmark::State& state) {
     platform::LibraryDriver library("libno-such-8255.so");
     platform::SimulatedCard simulated;
     platform::FallbackDriver fallback(library, simulated, nullptr);
-    platform::FirstCallPrivilege privileged(fallback);
-    card::GuardedDriver guarded(privileged, nullptr);
+    card::GuardedDriver guarded(fallback, nullptr);
     card::PortDriver& stack = guarded;
     std::int16_t value = 0;
     for (auto _ : state) {

@@ -40,13 +40,22 @@ bool CardPorts::grant() {
                       " mode, as under Secure Boot) and refuses port access even to root.";
     } else if (error == EPERM && !hadCapability) {
         grantError_ = "The program may not use I/O ports: it lacks the CAP_SYS_RAWIO "
-                      "capability. Grant it once with: sudo setcap cap_sys_rawio+ep "
+                      "capability. Grant it once with: sudo setcap cap_sys_rawio+p "
                       "$(command -v korvix-card-tester)";
+    } else if (error == ENOSYS) {
+        grantError_ = "This kernel has no support for I/O port permissions (ioperm), so "
+                      "the card's ports cannot be reached.";
     } else {
         grantError_ = "The kernel refused the card's ports " + hex(kFirstPort) + "-" +
                       hex(kLastPort) + ": " + std::strerror(error) + ".";
     }
     return false;
+}
+
+void CardPorts::askIfPrivileged() {
+    if (!asked_ && io_.hasRawIoCapability()) {
+        grant();
+    }
 }
 
 bool CardPorts::ready(std::int16_t port) {

@@ -14,6 +14,12 @@ lib8255::CardPorts& card() {
     return ports;
 }
 
+// A program holding the capability loads us before it starts any thread, and gives it
+// up as soon as we return; the ports are asked for now, while it can.
+__attribute__((constructor)) void askAtLoad() {
+    card().askIfPrivileged();
+}
+
 } // namespace
 
 KORVIX_EXPORT std::int16_t Out8255(std::int16_t port, std::int16_t value) {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <fstream>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
+#include "capabilities/raw_io.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -16,20 +16,6 @@
 #endif
 
 namespace lib8255 {
-namespace {
-
-struct Capabilities {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-
-    bool get() { return syscall(SYS_capget, &header, data) == 0; }
-    bool set() { return syscall(SYS_capset, &header, data) == 0; }
-};
-
-constexpr unsigned kRawIoBit = 1u << CAP_SYS_RAWIO; // CAP_SYS_RAWIO is 17: first word
-
-} // namespace
-
 bool LinuxPortIo::hasPortInstructions() const {
     return KORVIX_HAS_PORT_IO;
 }
@@ -68,18 +54,11 @@ std::uint8_t LinuxPortIo::in(unsigned port) {
 }
 
 bool LinuxPortIo::hasRawIoCapability() const {
-    Capabilities caps;
-    return caps.get() && (caps.data[0].effective & kRawIoBit);
+    return capabilities::rawIoEffective();
 }
 
 void LinuxPortIo::dropRawIoCapability() {
-    Capabilities caps;
-    if (caps.get()) {
-        caps.data[0].effective &= ~kRawIoBit;
-        caps.data[0].permitted &= ~kRawIoBit;
-        caps.data[0].inheritable &= ~kRawIoBit;
-        caps.set();
-    }
+    capabilities::dropRawIo();
 }
 
 std::string LinuxPortIo::lockdownMode() const {

@@ -4,8 +4,8 @@
 
 namespace lib8255 {
 
-// The real thing: ioperm and in/out instructions on x86, capabilities through capget
-// and capset, the lockdown mode from securityfs.
+// The real thing: ioperm and in/out instructions on x86, capabilities through
+// libcap-ng, the lockdown mode from securityfs.
 class LinuxPortIo final : public PortIo {
 public:
     bool hasPortInstructions() const override;

@@ -7,11 +7,16 @@
 #include <utility>
 
 CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName, Card card)
+    : CardSession(messages, std::make_unique<platform::LibraryDriver>(std::move(libraryName)),
+                  card) {}
+
+CardSession::CardSession(toolkit::MessageService& messages,
+                         std::unique_ptr<platform::LibraryDriver> library, Card card)
     : messages_(messages)
-    , library_(std::move(libraryName))
-    , fallback_(library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
-    , privileged_(fallback_)
-    , guarded_(privileged_, [this](const std::string& text) { onFailure(text); })
+    , library_(std::move(library))
+    , fallback_(*library_, simulated_,
+                [this](const std::string& reason) { onSimulated(reason); })
+    , guarded_(fallback_, [this](const std::string& text) { onFailure(text); })
     , card_(card) {}
 
 CardSession::~CardSession() = default;

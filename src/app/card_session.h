@@ -3,7 +3,6 @@
 #include "card/guarded_driver.h"
 #include "platform/fallback_driver.h"
 #include "platform/library_driver.h"
-#include "platform/privilege.h"
 #include "platform/simulated_card.h"
 
 #include <QObject>
@@ -22,8 +21,7 @@ class MessageService;
 }
 
 // The way to the card the windows use: the driver library when it loads, the simulated
-// card when it does not, the port-access capability held for the first call only, and in
-// front of all the guard of the card's address window.
+// card when it does not, and in front of both the guard of the card's address window.
 // What the user must know about the card arrives as a message once the running handler
 // is done; while the simulated card is used, the main window says so and the card's own
 // bench window opens beside it.
@@ -34,6 +32,9 @@ public:
     explicit CardSession(toolkit::MessageService& messages,
                          std::string libraryName = platform::kDriverLibraryName,
                          Card card = Card::LibraryOrSimulated);
+    // With a library binding made (and perhaps loaded) before the toolkit started.
+    CardSession(toolkit::MessageService& messages, std::unique_ptr<platform::LibraryDriver> library,
+                Card card);
     ~CardSession();
     CardSession(const CardSession&) = delete;
     CardSession& operator=(const CardSession&) = delete;
@@ -58,10 +59,9 @@ private:
     toolkit::MessageService& messages_;
     QObject context_;
     QPointer<MainForm> form_;
-    platform::LibraryDriver library_;
+    std::unique_ptr<platform::LibraryDriver> library_;
     platform::SimulatedCard simulated_;
     platform::FallbackDriver fallback_;
-    platform::FirstCallPrivilege privileged_;
     card::GuardedDriver guarded_;
     Card card_;
     std::unique_ptr<platform::SimulatedCardPanel> panel_;

@@ -3,6 +3,7 @@
 #include "app/card_session.h"
 #include "app/command_line.h"
 #include "main_window/main_form.h"
+#include "platform/library_driver.h"
 #include "platform/privilege.h"
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/message_service.h"
@@ -11,11 +12,22 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow) {
-    platform::lowerPrivilegeAtStart();
     // Read before the toolkit starts, so --help and --version need no display.
     const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    // With the port capability the library is loaded now, before any thread or plugin
+    // exists, and the capability is gone before the toolkit starts; without it the
+    // library is loaded at the first card access.
+    auto library = std::make_unique<platform::LibraryDriver>(platform::kDriverLibraryName);
+    const bool simulatedOnly = line.action == CommandLine::Action::Run && line.simulated;
+    platform::startUnprivileged([&] {
+        if (line.action == CommandLine::Action::Run && !simulatedOnly) {
+            library->load();
+        }
+    });
     switch (line.action) {
     case CommandLine::Action::Help:
         std::fputs(usageText("korvix-card-tester").c_str(), stdout);
@@ -38,9 +50,9 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
 
     toolkit::QtMessageService messages;
-    CardSession session(messages, platform::kDriverLibraryName,
-                        line.simulated ? CardSession::Card::SimulatedOnly
-                                       : CardSession::Card::LibraryOrSimulated);
+    CardSession session(messages, std::move(library),
+                        simulatedOnly ? CardSession::Card::SimulatedOnly
+                                      : CardSession::Card::LibraryOrSimulated);
     MainForm form(session.driver(), messages);
     toolkit::centerOnScreen(form);
     form.show();

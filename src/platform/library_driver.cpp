@@ -1,5 +1,6 @@
 #include "platform/library_driver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -7,6 +8,11 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
 #endif
 
 namespace platform {
@@ -27,8 +33,65 @@ void closeLibrary(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
 }
 #else
+// The folders the loader searches for a bare name on the program's behalf, in its order:
+// LD_LIBRARY_PATH (outside secure mode), the program's RUNPATH, the system's folders.
+std::vector<std::string> searchFolders() {
+    std::vector<std::string> folders;
+    void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    Dl_serinfo size{};
+    if (!self || dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0) {
+        return folders;
+    }
+    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+        for (unsigned i = 0; i < info->dls_cnt; ++i) {
+            folders.emplace_back(info->dls_serpath[i].dls_name);
+        }
+    }
+    return folders;
+}
+
+// dlopen waits for ever on a FIFO and maps whatever a device gives it, so only a regular
+// file is opened: the first one the loader's own search would find. Where none of its
+// folders holds the name, the loader's cache of system libraries answers.
+std::string regularFile(const std::string& name, std::string& error) {
+    const auto check = [&error](const std::string& path) {
+        struct stat file {};
+        if (stat(path.c_str(), &file) != 0) {
+            return errno == ENOENT ? 0 : -1;
+        }
+        if (!S_ISREG(file.st_mode)) {
+            error = path + " is not a regular file";
+            return -1;
+        }
+        return 1;
+    };
+    if (name.find('/') != std::string::npos) {
+        return check(name) < 0 ? std::string{} : name;
+    }
+    for (const std::string& folder : searchFolders()) {
+        const std::string path = folder.empty() || folder.back() == '/' ? folder + name
+                                                                        : folder + '/' + name;
+        const int found = check(path);
+        if (found != 0) {
+            return found > 0 ? path : std::string{};
+        }
+    }
+    return name;
+}
+
 void* openLibrary(const std::string& name, std::string& error) {
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = regularFile(name, error);
+    if (path.empty()) {
+        if (error.empty()) {
+            error = "it cannot be read";
+        }
+        return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
         error = reason ? reason : "unknown reason";

@@ -108,8 +108,44 @@ INSTANTIATE_TEST_SUITE_P(
         GrantFailure{"lockdown, even without capability", true, EPERM, false, "confidentiality",
                      "refuses port access even to root"},
         GrantFailure{"other error", true, EINVAL, true, "none", "Invalid argument"},
+        GrantFailure{"no port permissions in the kernel", true, ENOSYS, true, "none",
+                     "no support for I/O port permissions"},
         GrantFailure{"not x86", false, 0, true, "", "aarch64"}),
     testing_support::CaseName());
+
+// 0x322 is the control register of a card jumpered at 31F, the window's last address.
+TEST(CardPorts, BothEdgesOfTheWindowReachTheCard) {
+    for (const unsigned port : {0x300u, 0x322u}) {
+        FakePortIo io;
+        lib8255::CardPorts card(io);
+        const auto address = static_cast<std::int16_t>(port);
+        EXPECT_EQ(card.write(address, 0x5A), 0) << card.lastError();
+        EXPECT_EQ(card.read(address), 0x5A) << card.lastError();
+        EXPECT_EQ(io.log, (std::vector<std::string>{"request 768+35", "drop",
+                                                    "out " + std::to_string(port),
+                                                    "in " + std::to_string(port)}));
+    }
+}
+
+TEST(CardPorts, AsksAtLoadOnlyWhileTheCapabilityIsInForce) {
+    FakePortIo privileged;
+    lib8255::CardPorts early(privileged);
+    early.askIfPrivileged();
+    EXPECT_EQ(privileged.log, (std::vector<std::string>{"request 768+35", "drop"}));
+    EXPECT_FALSE(privileged.capability) << "given up right after the grant";
+    EXPECT_EQ(early.write(0x300, 7), 0) << early.lastError();
+    EXPECT_EQ(privileged.log.size(), 3u) << "the kernel is not asked a second time";
+
+    FakePortIo plain;
+    plain.capability = false;
+    plain.refuse = EPERM;
+    lib8255::CardPorts late(plain);
+    late.askIfPrivileged();
+    EXPECT_TRUE(plain.log.empty()) << "nothing asked at load without the capability";
+    EXPECT_EQ(late.write(0x300, 7), lib8255::CardPorts::kFailure);
+    EXPECT_NE(late.lastError().find("setcap cap_sys_rawio+p "), std::string::npos)
+        << late.lastError();
+}
 
 TEST(CardPorts, NotX86NeverIssuesAPortInstruction) {
     FakePortIo io;
