@@ -14,8 +14,7 @@ CardSession::CardSession(toolkit::MessageService& messages,
                          std::unique_ptr<platform::LibraryDriver> library, Card card)
     : messages_(messages)
     , library_(std::move(library))
-    , fallback_(*library_, simulated_,
-                [this](const std::string& reason) { onSimulated(reason); })
+    , fallback_(*library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
     , guarded_(fallback_, [this](const std::string& text) { onFailure(text); })
     , card_(card) {}
 
@@ -58,5 +57,12 @@ void CardSession::onSimulated(const std::string& reason) {
 }
 
 void CardSession::onFailure(const std::string& text) {
-    toolkit::postMessage(&context_, messages_, toolkit::cardNotice(QString::fromStdString(text)));
+    QString shown = QString::fromStdString(text);
+    if (grantAtStart_) {
+        shown += QStringLiteral(
+            "\n\nThe port-access capability was used at start, to load the driver library, "
+            "and then given up. A driver library that asks the kernel for its ports only at "
+            "its first call cannot get them; it must ask when it is loaded.");
+    }
+    toolkit::postMessage(&context_, messages_, toolkit::cardNotice(shown));
 }

@@ -45,6 +45,10 @@ public:
     // The bench window, once the simulated card is in use.
     platform::SimulatedCardPanel* benchPanel() const { return panel_.get(); }
 
+    // The library was loaded at start with the port capability, which is gone now: a
+    // library that asks for its ports only at its first call fails, and is told so.
+    void portGrantTakenAtStart() { grantAtStart_ = true; }
+
     // The window that shows which card is used; with SimulatedOnly the bench opens now.
     void attach(MainForm& form);
 
@@ -64,5 +68,6 @@ private:
     platform::FallbackDriver fallback_;
     card::GuardedDriver guarded_;
     Card card_;
+    bool grantAtStart_ = false;
     std::unique_ptr<platform::SimulatedCardPanel> panel_;
 };

@@ -23,7 +23,7 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     // library is loaded at the first card access.
     auto library = std::make_unique<platform::LibraryDriver>(platform::kDriverLibraryName);
     const bool simulatedOnly = line.action == CommandLine::Action::Run && line.simulated;
-    platform::startUnprivileged([&] {
+    const bool grantAtStart = platform::startUnprivileged([&] {
         if (line.action == CommandLine::Action::Run && !simulatedOnly) {
             library->load();
         }
@@ -53,6 +53,9 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     CardSession session(messages, std::move(library),
                         simulatedOnly ? CardSession::Card::SimulatedOnly
                                       : CardSession::Card::LibraryOrSimulated);
+    if (grantAtStart && !simulatedOnly) {
+        session.portGrantTakenAtStart();
+    }
     MainForm form(session.driver(), messages);
     toolkit::centerOnScreen(form);
     form.show();

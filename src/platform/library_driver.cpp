@@ -73,8 +73,8 @@ std::string regularFile(const std::string& name, std::string& error) {
         return check(name) < 0 ? std::string{} : name;
     }
     for (const std::string& folder : searchFolders()) {
-        const std::string path = folder.empty() || folder.back() == '/' ? folder + name
-                                                                        : folder + '/' + name;
+        const std::string path =
+            folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
         const int found = check(path);
         if (found != 0) {
             return found > 0 ? path : std::string{};

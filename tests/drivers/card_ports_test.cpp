@@ -121,9 +121,9 @@ TEST(CardPorts, BothEdgesOfTheWindowReachTheCard) {
         const auto address = static_cast<std::int16_t>(port);
         EXPECT_EQ(card.write(address, 0x5A), 0) << card.lastError();
         EXPECT_EQ(card.read(address), 0x5A) << card.lastError();
-        EXPECT_EQ(io.log, (std::vector<std::string>{"request 768+35", "drop",
-                                                    "out " + std::to_string(port),
-                                                    "in " + std::to_string(port)}));
+        EXPECT_EQ(io.log,
+                  (std::vector<std::string>{"request 768+35", "drop", "out " + std::to_string(port),
+                                            "in " + std::to_string(port)}));
     }
 }
 

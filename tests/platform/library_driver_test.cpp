@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -52,6 +57,25 @@ TEST(LibraryDriver, ALibraryLackingAFunctionIsNotUsed) {
     EXPECT_NE(driver.loadError().find("does not export In8255"), std::string::npos)
         << driver.loadError();
     EXPECT_EQ(driver.Out8255(0x300, 1), platform::LibraryDriver::kNotLoaded);
+}
+
+// A FIFO would block dlopen until someone writes to it; a folder is no library either.
+TEST(LibraryDriver, OpensOnlyARegularFile) {
+    char folder[] = "/tmp/korvix-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/lib8255.so";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = std::string(folder) + "/link.so";
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    for (const std::string& path : {fifo, link, std::string(folder)}) {
+        platform::LibraryDriver driver(path);
+        EXPECT_FALSE(driver.load()) << path;
+        EXPECT_NE(driver.loadError().find("is not a regular file"), std::string::npos)
+            << driver.loadError();
+    }
+    unlink(link.c_str());
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 TEST(FallbackDriver, UsesTheSimulatedCardWhenNoLibraryLoadsAndSaysSoOnce) {

@@ -1,4 +1,4 @@
-// The layer over Qt: clock text, gated timers, LED indicators.
+// The layer over Qt: clock text, gated timers, LED indicators, message boxes.
 #include "platform/toolkit/clock_text.h"
 #include "platform/toolkit/gated_timer.h"
 #include "platform/toolkit/led_indicator.h"
@@ -6,11 +6,16 @@
 
 #include "platform/toolkit/design.h"
 
+#include "support/recording_messages.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <ctime>
+#include <utility>
 
 class ToolkitTest : public QObject {
     Q_OBJECT
@@ -21,6 +26,8 @@ private slots:
     void timerTicksOnlyWhileEnabledAndNoBoxIsOpen();
     void enablingARunningTimerKeepsItsBeat();
     void ledIsFilledOnlyWhenLit();
+    void messagePostedWhileABoxIsOpenWaitsAndShowsOnceAfter();
+    void longBoxTextIsCutShort();
     void designFontsFallBackToAnInstalledNearMatch_data();
     void designFontsFallBackToAnInstalledNearMatch();
 };
@@ -74,6 +81,46 @@ void ToolkitTest::timerTicksOnlyWhileEnabledAndNoBoxIsOpen() {
     QCOMPARE(ticks.count(), 1);
     timer.fire();
     QCOMPARE(ticks.count(), 2);
+}
+
+// The box stays open for a second while the event loop runs, as a user reading it would
+// leave it; a message re-posting itself at once would burn that whole second of CPU.
+void ToolkitTest::messagePostedWhileABoxIsOpenWaitsAndShowsOnceAfter() {
+    QObject context;
+    testing_support::RecordingMessages messages;
+    const toolkit::Message first = toolkit::cardNotice(QStringLiteral("first"));
+    const toolkit::Message second = toolkit::cardNotice(QStringLiteral("second"));
+    qsizetype shownWhileOpen = -1;
+    std::clock_t cpuWhileOpen = 0;
+    bool opened = false;
+    messages.whileOpen = [&] {
+        if (std::exchange(opened, true)) {
+            return;
+        }
+        toolkit::postMessage(&context, messages, second);
+        const std::clock_t before = std::clock();
+        QTest::qWait(1000);
+        cpuWhileOpen = std::clock() - before;
+        shownWhileOpen = messages.shown.size();
+    };
+    toolkit::postMessage(&context, messages, first);
+    QTRY_COMPARE(messages.shown.size(), 2);
+    QCOMPARE(shownWhileOpen, 1);
+    QTest::qWait(50);
+    QCOMPARE(messages.shown, (QList<toolkit::Message>{first, second}));
+    QVERIFY2(cpuWhileOpen < CLOCKS_PER_SEC / 2,
+             qPrintable(QStringLiteral("CPU time while the box was open: %1 ms")
+                            .arg(cpuWhileOpen * 1000 / CLOCKS_PER_SEC)));
+}
+
+void ToolkitTest::longBoxTextIsCutShort() {
+    QCOMPARE(toolkit::boxText(QStringLiteral("Port out of range !@#$%\rRange: 300 - 31F")),
+             QStringLiteral("Port out of range !@#$%\nRange: 300 - 31F"));
+    const QString runaway = QStringLiteral("ioperm refused. ").repeated(12'500); // 200 kB
+    const QString shown = toolkit::boxText(runaway);
+    QVERIFY(shown.size() < toolkit::kBoxTextLimit + 100);
+    QVERIFY(shown.startsWith(runaway.left(toolkit::kBoxTextLimit)));
+    QVERIFY(shown.endsWith(QStringLiteral("the whole text went to standard error.)")));
 }
 
 void ToolkitTest::enablingARunningTimerKeepsItsBeat() {

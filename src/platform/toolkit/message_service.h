@@ -41,12 +41,19 @@ public:
     void show(const Message& message) override;
 };
 
+// The text a box shows: carriage returns as line ends, and at most kBoxTextLimit
+// characters, so a driver's runaway message cannot make a box larger than the screen.
+// A text cut short goes whole to standard error.
+inline constexpr qsizetype kBoxTextLimit = 1000;
+QString boxText(const QString& text);
+
 // Held while a modal box runs its own event loop. Timer ticks falling inside it are
-// skipped, so no handler ever runs inside another one.
+// skipped, so no handler ever runs inside another one; messages posted meanwhile wait
+// until the last box has closed.
 class ModalScope {
 public:
     ModalScope() { ++depth_; }
-    ~ModalScope() { --depth_; }
+    ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 
@@ -57,7 +64,8 @@ private:
 };
 
 // Shows the message once the handler that is running has finished, and never inside
-// another box. Dropped if context is destroyed first.
+// another box: while one is open it waits, in order, and is shown once after the last
+// box closes. Dropped if context is destroyed first.
 void postMessage(QObject* context, MessageService& service, const Message& message);
 
 } // namespace toolkit
