@@ -27,8 +27,7 @@ __attribute__((constructor)) void reportLoad() {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) std::int16_t Out8255(std::int16_t,
-                                                                        std::int16_t) {
+extern "C" __attribute__((visibility("default"))) std::int16_t Out8255(std::int16_t, std::int16_t) {
     return 0;
 }
 
