@@ -5,6 +5,7 @@
 //
 // Prints the mean period, the 99th percentile of |period - 500 ms| and the largest
 // distance of tick n from n x 500 ms after the first tick.
+#include "bench_support.h"
 #include "card/guarded_driver.h"
 #include "main_window/main_form.h"
 #include "platform/toolkit/message_service.h"
@@ -22,26 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class StampingDriver final : public card::PortDriver {
-public:
-    std::int16_t Out8255(std::int16_t port, std::int16_t) override {
-        if (port == 0x300) { // the first call of every tick
-            stamps.push_back(Clock::now());
-        }
-        return 0;
-    }
-    std::int16_t In8255(std::int16_t) override { return 0xFF; }
-    std::vector<Clock::time_point> stamps;
-};
-
-class SilentMessages final : public toolkit::MessageService {
-public:
-    void show(const toolkit::Message& m) override {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(m.text));
-    }
-};
+using bench_support::Clock;
+using bench_support::SilentMessages;
+using bench_support::StampingDriver;
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -53,7 +37,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int ticks = argc > 1 ? std::max(2, std::atoi(argv[1])) : 200;
 
-    StampingDriver driver;
+    StampingDriver driver(0x300);
     card::GuardedDriver guarded(driver, nullptr);
     SilentMessages messages;
     MainForm form(guarded, messages);

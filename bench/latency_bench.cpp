@@ -5,6 +5,7 @@
 // to the tick's last driver call. Prints the 50th and 99th percentiles and the maximum.
 //
 //   latency_bench [clicks] [ticks]     (defaults 500 and 100; needs DISPLAY)
+#include "bench_support.h"
 #include "card/guarded_driver.h"
 #include "main_window/main_form.h"
 #include "platform/toolkit/gated_timer.h"
@@ -28,25 +29,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class StampingDriver final : public card::PortDriver {
-public:
-    std::int16_t Out8255(std::int16_t, std::int16_t) override {
-        stamps.push_back(Clock::now());
-        return 0;
-    }
-    std::int16_t In8255(std::int16_t) override {
-        stamps.push_back(Clock::now());
-        return 0xFF;
-    }
-    std::vector<Clock::time_point> stamps;
-};
-
-class SilentMessages final : public toolkit::MessageService {
-public:
-    void show(const toolkit::Message&) override {}
-};
+using bench_support::Clock;
+using bench_support::SilentMessages;
+using bench_support::StampingDriver;
 
 // Notes when a mouse release reaches a widget, before the widget handles it.
 class ReleaseArrival final : public QObject {

@@ -1,19 +1,13 @@
 #include "lib8255/card_ports.h"
 
+#include "card/hex_text.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace lib8255 {
-namespace {
 
-std::string hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%03X", value);
-    return text;
-}
-
-} // namespace
+using card::hexAddress;
 
 bool CardPorts::grant() {
     if (asked_) {
@@ -46,8 +40,8 @@ bool CardPorts::grant() {
         grantError_ = "This kernel has no support for I/O port permissions (ioperm), so "
                       "the card's ports cannot be reached.";
     } else {
-        grantError_ = "The kernel refused the card's ports " + hex(kFirstPort) + "-" +
-                      hex(kLastPort) + ": " + std::strerror(error) + ".";
+        grantError_ = "The kernel refused the card's ports " + hexAddress(kFirstPort) + "-" +
+                      hexAddress(kLastPort) + ": " + std::strerror(error) + ".";
     }
     return false;
 }
@@ -61,9 +55,8 @@ void CardPorts::askIfPrivileged() {
 bool CardPorts::ready(std::int16_t port) {
     if (port < static_cast<std::int16_t>(kFirstPort) ||
         port > static_cast<std::int16_t>(kLastPort)) {
-        lastError_ = "Port " + hex(static_cast<unsigned>(port) & 0xFFFFu) +
-                     " is outside the card's window " + hex(kFirstPort) + "-" + hex(kLastPort) +
-                     " and was not touched.";
+        lastError_ = "Port " + hexAddress(port) + " is outside the card's window " +
+                     hexAddress(kFirstPort) + "-" + hexAddress(kLastPort) + " and was not touched.";
         return false;
     }
     if (!grant()) {

@@ -1,17 +1,18 @@
 #include "app/card_session.h"
 
 #include "main_window/main_form.h"
-#include "platform/bench/simulated_card_panel.h"
+#include "platform/simulated_card_window/simulated_card_panel.h"
 #include "platform/toolkit/message_service.h"
 
 #include <utility>
 
-CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName, Card card)
+CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName,
+                         CardChoice card)
     : CardSession(messages, std::make_unique<platform::LibraryDriver>(std::move(libraryName)),
                   card) {}
 
 CardSession::CardSession(toolkit::MessageService& messages,
-                         std::unique_ptr<platform::LibraryDriver> library, Card card)
+                         std::unique_ptr<platform::LibraryDriver> library, CardChoice card)
     : messages_(messages)
     , library_(std::move(library))
     , fallback_(*library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
@@ -22,7 +23,7 @@ CardSession::~CardSession() = default;
 
 void CardSession::attach(MainForm& form) {
     form_ = &form;
-    if (card_ == Card::SimulatedOnly) {
+    if (card_ == CardChoice::SimulatedOnly) {
         fallback_.useSimulated();
         showSimulated(QStringLiteral("Simulated card (--simulated)"));
     }

@@ -24,17 +24,17 @@ class MessageService;
 // card when it does not, and in front of both the guard of the card's address window.
 // What the user must know about the card arrives as a message once the running handler
 // is done; while the simulated card is used, the main window says so and the card's own
-// bench window opens beside it.
+// window opens beside it.
 class CardSession {
 public:
-    enum class Card { LibraryOrSimulated, SimulatedOnly };
+    enum class CardChoice { LibraryOrSimulated, SimulatedOnly };
 
     explicit CardSession(toolkit::MessageService& messages,
                          std::string libraryName = platform::kDriverLibraryName,
-                         Card card = Card::LibraryOrSimulated);
+                         CardChoice card = CardChoice::LibraryOrSimulated);
     // With a library binding made (and perhaps loaded) before the toolkit started.
     CardSession(toolkit::MessageService& messages, std::unique_ptr<platform::LibraryDriver> library,
-                Card card);
+                CardChoice card);
     ~CardSession();
     CardSession(const CardSession&) = delete;
     CardSession& operator=(const CardSession&) = delete;
@@ -42,14 +42,15 @@ public:
     card::PortDriver& driver() { return guarded_; }
     platform::SimulatedCard& simulatedCard() { return simulated_; }
     bool usingSimulated() const { return fallback_.usingSimulated(); }
-    // The bench window, once the simulated card is in use.
-    platform::SimulatedCardPanel* benchPanel() const { return panel_.get(); }
+    // The simulated card's window, once the simulated card is in use.
+    platform::SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }
 
     // The library was loaded at start with the port capability, which is gone now: a
     // library that asks for its ports only at its first call fails, and is told so.
     void portGrantTakenAtStart() { grantAtStart_ = true; }
 
-    // The window that shows which card is used; with SimulatedOnly the bench opens now.
+    // The window that shows which card is used; with SimulatedOnly the simulated card's window
+    // opens now.
     void attach(MainForm& form);
 
     static QString simulatedCardText(const std::string& reason);
@@ -67,7 +68,7 @@ private:
     platform::SimulatedCard simulated_;
     platform::FallbackDriver fallback_;
     card::GuardedDriver guarded_;
-    Card card_;
+    CardChoice card_;
     bool grantAtStart_ = false;
     std::unique_ptr<platform::SimulatedCardPanel> panel_;
 };

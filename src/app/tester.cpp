@@ -7,6 +7,7 @@
 #include "platform/privilege.h"
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/message_service.h"
+#include "platform/toolkit/text.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -51,8 +52,8 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
 
     toolkit::QtMessageService messages;
     CardSession session(messages, std::move(library),
-                        simulatedOnly ? CardSession::Card::SimulatedOnly
-                                      : CardSession::Card::LibraryOrSimulated);
+                        simulatedOnly ? CardSession::CardChoice::SimulatedOnly
+                                      : CardSession::CardChoice::LibraryOrSimulated);
     if (grantAtStart && !simulatedOnly) {
         session.portGrantTakenAtStart();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/encoding.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +14,10 @@ struct PortMap {
     std::int16_t portB;
     std::int16_t portC;
     std::int16_t control;
+
+    constexpr std::int16_t operator[](Port port) const {
+        return port == Port::A ? portA : port == Port::B ? portB : portC;
+    }
 };
 
 inline constexpr std::int16_t kFirstBase = 0x300;

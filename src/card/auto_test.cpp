@@ -4,21 +4,22 @@ namespace card {
 
 Counter advanceCounter(Counter c) {
     if (c.step == 255) {
-        c.direction = '-';
+        c.direction = Direction::Minus;
     }
     if (c.step == 0) {
-        c.direction = '+';
+        c.direction = Direction::Plus;
     }
-    if (c.direction == '+') {
+    if (c.direction == Direction::Plus) {
         c.step = static_cast<std::int16_t>(c.step + 1);
-    } else if (c.direction == '-') {
+    } else if (c.direction == Direction::Minus) {
         c.step = static_cast<std::int16_t>(c.step - 1);
     }
     return c;
 }
 
 std::string counterCaption(const Counter& c) {
-    return "Stop (" + std::to_string(c.step) + (c.direction == '-' ? " of 0)" : " of 255)");
+    return "Stop (" + std::to_string(c.step) +
+           (c.direction == Direction::Minus ? " of 0)" : " of 255)");
 }
 
 } // namespace card

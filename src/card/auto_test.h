@@ -5,11 +5,15 @@
 
 namespace card {
 
+// Which way the Auto Test goes next: '+' counting up or showing the first pattern, '-'
+// counting down or showing the second; None (an empty text) before the first start.
+enum class Direction : char { None = 0, Plus = '+', Minus = '-' };
+
 // The counter of the Auto Test: a triangle 1, 2, ..., 255, 254, ..., 0, 1, ...
-// direction is '+' counting up, '-' counting down; anything else leaves it where it is.
+// With no direction it stays where it is.
 struct Counter {
     std::int16_t step = 0;
-    char direction = 0;
+    Direction direction = Direction::None;
 };
 
 // Turns at 255 and at 0, then takes one step.

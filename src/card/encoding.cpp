@@ -34,13 +34,13 @@ PortLeds patternLeds(Phase phase) {
 PortLeds complement(const PortLeds& leds) {
     PortLeds result{};
     for (std::size_t i = 0; i < leds.size(); ++i) {
-        result[i] = leds[i] == 0 ? 1 : 0;
+        result[i] = leds[i] == kLit ? kDark : kLit;
     }
     return result;
 }
 
 std::string inputDisplayText(std::int16_t value) {
-    if (value < 0 || value > 255) {
+    if (!isByte(value)) {
         return kReadFailedText;
     }
     return std::to_string(255 - value);

@@ -36,6 +36,11 @@ enum class Phase { Plus, Minus };
 PortLeds patternLeds(Phase phase);
 PortLeds complement(const PortLeds& leds);
 
+// A read succeeded exactly when it gave a byte; anything else is the driver's failure.
+constexpr bool isByte(std::int16_t value) {
+    return value >= 0 && value <= 255;
+}
+
 // What an input display shows for a byte read: its complement in decimal. A result
 // outside 0..255 is a failed read and never shows as a number.
 std::string inputDisplayText(std::int16_t value);

@@ -3,19 +3,11 @@
 #include "card/address.h"
 #include "card/encoding.h"
 
-#include <cstdio>
+#include "card/hex_text.h"
+
 #include <utility>
 
 namespace card {
-namespace {
-
-std::string hex(std::int16_t port) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%03X", static_cast<unsigned>(port) & 0xFFFFu);
-    return text;
-}
-
-} // namespace
 
 GuardedDriver::GuardedDriver(PortDriver& inner, FailureSink onFirstFailure)
     : inner_(inner)
@@ -28,7 +20,7 @@ std::int16_t GuardedDriver::Out8255(std::int16_t port, std::int16_t value) {
     const std::int16_t status = inner_.Out8255(port, value);
     if (status < 0) {
         report("The card driver could not write " + std::to_string(value & 0xFF) + " to port " +
-               hex(port) + " (status " + std::to_string(status) +
+               hexAddress(port) + " (status " + std::to_string(status) +
                "). The card may not be in the state the window shows.");
     }
     return status;
@@ -39,8 +31,8 @@ std::int16_t GuardedDriver::In8255(std::int16_t port) {
         return kEmptyBus;
     }
     const std::int16_t value = inner_.In8255(port);
-    if (value < 0 || value > 255) {
-        report("The card driver could not read port " + hex(port) + " (it returned " +
+    if (!isByte(value)) {
+        report("The card driver could not read port " + hexAddress(port) + " (it returned " +
                std::to_string(value) + "). The display shows \"" + kReadFailedText +
                "\" instead of a value.");
     }

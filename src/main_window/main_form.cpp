@@ -8,6 +8,7 @@
 #include "platform/toolkit/gated_timer.h"
 #include "platform/toolkit/led_indicator.h"
 #include "platform/toolkit/message_service.h"
+#include "platform/toolkit/text.h"
 #include "settings_dialog/properties.h"
 
 #include <QButtonGroup>
@@ -60,6 +61,16 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
 MainForm::~MainForm() = default;
 
 void MainForm::buildControls() {
+    buildHeader();
+    buildAddressRow();
+    buildCredits();
+    buildPortPanels();
+    buildAutoTestButton();
+    setTabOrder(Text1, Check1);
+    Text1->setFocus();
+}
+
+void MainForm::buildHeader() {
     Label1 = new QLabel(QStringLiteral("KORVIX  CARD TESTER"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(designFont(text("Monotype Corsiva"), 20.25, true, true));
@@ -77,7 +88,9 @@ void MainForm::buildControls() {
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->move(toolkit::px(2160), toolkit::px(720));
     Label4->adjustSize();
+}
 
+void MainForm::buildAddressRow() {
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twipsRect(240, 1080, 1215, 360));
@@ -100,7 +113,9 @@ void MainForm::buildControls() {
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     cardNotice_->setPalette(red);
     cardNotice_->hide();
+}
 
+void MainForm::buildCredits() {
     // The credits sit beneath the port panels, as a label does beneath windowed controls.
     Label3 = new QLabel(QStringLiteral("Korvix Card Tester\nfor 8255 digital I/O cards\n\n"
                                        "Lock the base address,\nthen choose the port directions."),
@@ -110,7 +125,9 @@ void MainForm::buildControls() {
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setWordWrap(true);
     Label3->setFont(designFont(text("Book Antiqua"), 15.75, true, true));
+}
 
+void MainForm::buildPortPanels() {
     bitButtons_ = new QButtonGroup(this);
     bitButtons_->setExclusive(false);
     buildOutputPanel(Port::A, QStringLiteral("Frame1"), 1560, QColor(255, 0, 0), 1, 1);
@@ -119,15 +136,14 @@ void MainForm::buildControls() {
     buildInputPanel(Port::A, QStringLiteral("Frame4"), QStringLiteral("Text2"), 1680);
     buildInputPanel(Port::B, QStringLiteral("Frame5"), QStringLiteral("Text3"), 2880);
     buildInputPanel(Port::C, QStringLiteral("Frame6"), QStringLiteral("Text4"), 4080);
+}
 
+void MainForm::buildAutoTestButton() {
     Command25 = new QPushButton(text(card::kAutoTestCaption), this);
     Command25->setObjectName(QStringLiteral("Command25"));
     Command25->setGeometry(twipsRect(240, 5040, 5175, 375));
     Command25->setEnabled(false);
     Command25->hide();
-
-    setTabOrder(Text1, Check1);
-    Text1->setFocus();
 }
 
 namespace {
@@ -161,7 +177,6 @@ void MainForm::buildOutputPanel(Port port, const QString& name, int top, QColor 
         button->setEnabled(false);
         button->setFocusPolicy(Qt::TabFocus);
         bitButtons_->addButton(button, static_cast<int>(port) * card::kBitsPerPort + bit);
-        widgets.buttons[static_cast<std::size_t>(bit)] = button;
     }
 }
 
@@ -188,6 +203,19 @@ QString MainForm::addressText() const {
     return Text1->text();
 }
 
+void MainForm::showPortPanel(Port port, bool output) {
+    ports_[index(port)].output->setVisible(output);
+    ports_[index(port)].input->setVisible(!output);
+}
+
+void MainForm::showAutoTestButton() {
+    Command25->setVisible(true);
+}
+
+void MainForm::hideCredits() {
+    Label3->hide();
+}
+
 bool MainForm::isOutput(Port port) const {
     return !ports_[index(port)].output->isHidden();
 }
@@ -197,6 +225,8 @@ void MainForm::showCardNotice(const QString& notice) {
     cardNotice_->show();
 }
 
+// Every key reaches the key handler, as the address box's key event does; only Enter is
+// swallowed, so that it locks instead of also reaching the box.
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -230,6 +260,9 @@ bool MainForm::rumus(const QString& nilai) {
     return false;
 }
 
+// The handler acts on the error flag, not on what rumus returned: the flag is what the
+// window keeps, and clearing it is this handler's business. Unchecking the toggle from
+// here runs the handler again, nested, which is how a failed lock unlocks.
 void MainForm::Check1Click() {
     if (!Text1->text().isEmpty() && Check1->isChecked()) {
         Text1->setEnabled(false);
@@ -245,9 +278,9 @@ void MainForm::Check1Click() {
             return;
         }
         const card::PortMap map = card::portMap(fields_.BaseAddress);
-        fields_.PortA = map.portA;
-        fields_.PortB = map.portB;
-        fields_.PortC = map.portC;
+        fields_.PortA = map[Port::A];
+        fields_.PortB = map[Port::B];
+        fields_.PortC = map[Port::C];
         setBitButtonsEnabled(true);
         Command25->setEnabled(true);
         return;
@@ -259,7 +292,7 @@ void MainForm::Check1Click() {
     setBitButtonsEnabled(false);
     Timer2->setEnabled(false);
     fields_.StepValue = -1;
-    fields_.Direction = QStringLiteral("+");
+    fields_.Direction = card::Direction::Plus;
     Timer2Timer(); // the reset tick
     Command25->setText(text(card::kAutoTestCaption));
     Command25->setEnabled(false);
@@ -286,7 +319,7 @@ void MainForm::Timer1Timer() {
 
 void MainForm::showSettingsDialog() {
     if (!dialog_) {
-        dialog_ = new Properties(*this, driver_, messages_);
+        dialog_ = new Properties(*this, this, driver_, messages_);
         connect(dialog_, &Properties::controlWordWritten, this,
                 &MainForm::rewriteOutputsAfterModeSet);
         toolkit::centerOnScreen(*dialog_);
@@ -322,29 +355,9 @@ void MainForm::WritePortC() {
 }
 
 void MainForm::runWriteRoutine(Port port) {
-    switch (port) {
-    case Port::A:
-        WritePortA();
-        return;
-    case Port::B:
-        WritePortB();
-        return;
-    case Port::C:
-        WritePortC();
-        return;
-    }
-}
-
-std::int16_t MainForm::portAddress(Port port) const {
-    switch (port) {
-    case Port::A:
-        return fields_.PortA;
-    case Port::B:
-        return fields_.PortB;
-    case Port::C:
-        break;
-    }
-    return fields_.PortC;
+    static constexpr std::array<void (MainForm::*)(), card::kPortCount> kWriteRoutines{
+        &MainForm::WritePortA, &MainForm::WritePortB, &MainForm::WritePortC};
+    (this->*kWriteRoutines[index(port)])();
 }
 
 card::PortLeds MainForm::portLeds(Port port) const {
@@ -362,11 +375,11 @@ void MainForm::setPortLeds(Port port, const card::PortLeds& leds) {
 }
 
 void MainForm::writeLedByte(Port port) {
-    fields_.LastResult = driver_.Out8255(portAddress(port), card::portByte(portLeds(port)));
+    fields_.LastResult = driver_.Out8255(fields_[port], card::portByte(portLeds(port)));
 }
 
 void MainForm::readPort(Port port) {
-    fields_.LastResult = driver_.In8255(portAddress(port));
+    fields_.LastResult = driver_.In8255(fields_[port]);
     ports_[index(port)].display->setText(
         QString::fromStdString(card::inputDisplayText(fields_.LastResult)));
 }
@@ -388,13 +401,13 @@ void MainForm::rewriteOutputsAfterModeSet(std::int16_t cardBase) {
 void MainForm::Command25Click() {
     if (Timer2->isEnabled()) {
         Timer2->setEnabled(false);
-        fields_.Direction = QStringLiteral("+");
+        fields_.Direction = card::Direction::Plus;
         fields_.StepValue = -1;
         Timer2Timer(); // the reset tick
         Command25->setText(text(card::kAutoTestCaption));
         return;
     }
-    fields_.Direction = QStringLiteral("+");
+    fields_.Direction = card::Direction::Plus;
     Timer2->setEnabled(true);
     fields_.CounterMode = static_cast<std::int16_t>(~fields_.CounterMode);
 }
@@ -408,12 +421,10 @@ void MainForm::Timer2Timer() {
 }
 
 void MainForm::CounterTick() {
-    const QChar direction = fields_.Direction.isEmpty() ? QChar() : fields_.Direction.at(0);
-    const card::Counter next =
-        card::advanceCounter({fields_.StepValue, static_cast<char>(direction.toLatin1())});
+    const card::Counter next = card::advanceCounter({fields_.StepValue, fields_.Direction});
     fields_.StepValue = next.step;
-    if (next.direction == '+' || next.direction == '-') {
-        fields_.Direction = QChar::fromLatin1(next.direction);
+    fields_.Direction = next.direction;
+    if (next.direction != card::Direction::None) {
         Command25->setText(QString::fromStdString(card::counterCaption(next)));
     }
 
@@ -423,7 +434,7 @@ void MainForm::CounterTick() {
     }
     for (Port port : card::kPorts) {
         if (isOutput(port)) {
-            fields_.LastResult = driver_.Out8255(portAddress(port), fields_.StepValue);
+            fields_.LastResult = driver_.Out8255(fields_[port], fields_.StepValue);
         } else {
             readPort(port);
         }
@@ -437,9 +448,11 @@ void MainForm::PatternTick() {
     if (fields_.StepValue == -1) {
         fields_.StepValue = 0;
     } else {
-        const bool plus = fields_.Direction == QStringLiteral("+");
+        // One either/or: read as two tests in turn, "+" would become "-" and at once "+"
+        // again, and the patterns would never alternate.
+        const bool plus = fields_.Direction == card::Direction::Plus;
         ac = card::patternLeds(plus ? card::Phase::Plus : card::Phase::Minus);
-        fields_.Direction = plus ? QStringLiteral("-") : QStringLiteral("+");
+        fields_.Direction = plus ? card::Direction::Minus : card::Direction::Plus;
         b = card::complement(ac);
     }
     setPortLeds(Port::A, ac);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "card/auto_test.h"
 #include "card/encoding.h"
+#include "settings_dialog/settings_host.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,7 +28,7 @@ class MessageService;
 class Properties;
 
 // The start-up window: address entry and lock, the manual bit panels, the Auto Test.
-class MainForm final : public QWidget {
+class MainForm final : public QWidget, public SettingsHost {
     Q_OBJECT
 public:
     // The window's state, with the values it starts with.
@@ -39,8 +41,13 @@ public:
         std::int16_t PortB = 0;
         std::int16_t PortC = 0;
         std::int16_t StepValue = 0;
-        QString Direction;
+        card::Direction Direction = card::Direction::None;
         std::int16_t CounterMode = 0;
+
+        // The address field of a port: PortA, PortB or PortC.
+        std::int16_t operator[](card::Port port) const {
+            return port == card::Port::A ? PortA : port == card::Port::B ? PortB : PortC;
+        }
     };
 
     MainForm(card::PortDriver& driver, toolkit::MessageService& messages,
@@ -50,11 +57,10 @@ public:
     const Fields& fields() const { return fields_; }
 
     // What the settings dialog reads and switches.
-    QString addressText() const;
-    QGroupBox* outputPanel(card::Port port) const { return ports_[index(port)].output; }
-    QGroupBox* inputPanel(card::Port port) const { return ports_[index(port)].input; }
-    QPushButton* autoTestButton() const { return Command25; }
-    QLabel* creditsPanel() const { return Label3; }
+    QString addressText() const override;
+    void showPortPanel(card::Port port, bool output) override;
+    void showAutoTestButton() override;
+    void hideCredits() override;
     // Created the first time a lock shows it; null before.
     Properties* settingsDialog() const { return dialog_; }
 
@@ -74,11 +80,15 @@ private:
         QGroupBox* input = nullptr;
         QLineEdit* display = nullptr;
         std::array<toolkit::LedIndicator*, card::kBitsPerPort> leds{};
-        std::array<QPushButton*, card::kBitsPerPort> buttons{};
     };
     static std::size_t index(card::Port port) { return static_cast<std::size_t>(port); }
 
     void buildControls();
+    void buildHeader();
+    void buildAddressRow();
+    void buildCredits();
+    void buildPortPanels();
+    void buildAutoTestButton();
     void buildOutputPanel(card::Port port, const QString& name, int top, QColor colour,
                           int firstNumber, int numberStep);
     void buildInputPanel(card::Port port, const QString& name, const QString& displayName, int top);
@@ -105,7 +115,6 @@ private:
     void runWriteRoutine(card::Port port);
     void writeLedByte(card::Port port);
     void readPort(card::Port port);
-    std::int16_t portAddress(card::Port port) const;
     void rewriteOutputsAfterModeSet(std::int16_t cardBase);
 
     card::PortDriver& driver_;

@@ -1,5 +1,6 @@
 #include "platform/simulated_card.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -11,10 +12,10 @@ constexpr int kPortB = 1;
 constexpr int kPortC = 2;
 constexpr int kControl = 3;
 constexpr std::uint8_t kModeSet = 0x80;
-constexpr int kPins = SimulatedCard::kPorts * SimulatedCard::kBits;
+constexpr int kPins = SimulatedCard::kPins;
 
 constexpr int pin(int port, int bit) {
-    return port * SimulatedCard::kBits + bit;
+    return SimulatedCard::pinOf(port, bit);
 }
 
 // The pins that a wire or a short joins into one net.
@@ -33,21 +34,42 @@ private:
     std::array<int, kPins> parent_{};
 };
 
-std::pair<int, int> cablePorts(SimulatedCard::Cable cable) {
+// The pin pairs a cable joins: its first pin, its first pin's partner, and how many.
+struct CableLines {
+    int first;
+    int partner;
+    int count;
+};
+
+CableLines linesOf(SimulatedCard::Cable cable) {
     switch (cable) {
     case SimulatedCard::Cable::AtoB:
-        return {kPortA, kPortB};
+        return {pin(kPortA, 0), pin(kPortB, 0), 8};
     case SimulatedCard::Cable::AtoC:
-        return {kPortA, kPortC};
+        return {pin(kPortA, 0), pin(kPortC, 0), 8};
     case SimulatedCard::Cable::BtoC:
-        return {kPortB, kPortC};
+        return {pin(kPortB, 0), pin(kPortC, 0), 8};
+    case SimulatedCard::Cable::ClToCh:
+        return {pin(kPortC, 0), pin(kPortC, 4), 4};
     case SimulatedCard::Cable::None:
         break;
     }
-    return {-1, -1};
+    return {0, 0, 0};
+}
+
+bool isStuck(SimulatedCard::FaultKind kind) {
+    return kind == SimulatedCard::FaultKind::StuckHigh ||
+           kind == SimulatedCard::FaultKind::StuckLow;
 }
 
 } // namespace
+
+// What decides one net's level, strongest first.
+struct SimulatedCard::NetState {
+    int stuck = -1;        // -1 none, 0 low, 1 high; stuck low wins over stuck high
+    int driven = -1;       // -1 no output on the net, else the outputs' wired AND
+    bool floatHigh = true; // pull-ups, unless an input is pulled low
+};
 
 SimulatedCard::SimulatedCard(std::int16_t base)
     : base_(base) {}
@@ -61,6 +83,11 @@ void SimulatedCard::changed() const {
     if (onChange_) {
         onChange_();
     }
+}
+
+bool SimulatedCard::present() const {
+    return std::none_of(faults_.begin(), faults_.end(),
+                        [](const Fault& f) { return f.kind == FaultKind::NoCard; });
 }
 
 std::uint8_t SimulatedCard::outputMask(int port) const {
@@ -77,51 +104,100 @@ std::uint8_t SimulatedCard::outputMask(int port) const {
     }
 }
 
+// Each pin's partner at the far end of its cable wire, or -1: broken wires have none,
+// and a crossed pair's wires land on each other's partners.
+std::array<int, kPins> SimulatedCard::partners() const {
+    std::array<int, kPins> partner{};
+    partner.fill(-1);
+    for (const Cable cable : cables_) {
+        const CableLines lines = linesOf(cable);
+        for (int i = 0; i < lines.count; ++i) {
+            partner[std::size_t(lines.first + i)] = lines.partner + i;
+            partner[std::size_t(lines.partner + i)] = lines.first + i;
+        }
+    }
+    for (const Fault& f : faults_) {
+        const int a = pin(f.port, f.bit);
+        const int b = pin(f.otherPort, f.otherBit);
+        if (f.kind == FaultKind::Open && partner[std::size_t(a)] >= 0) {
+            partner[std::size_t(partner[std::size_t(a)])] = -1;
+            partner[std::size_t(a)] = -1;
+        } else if (f.kind == FaultKind::Crossed && partner[std::size_t(a)] >= 0 &&
+                   partner[std::size_t(b)] >= 0) {
+            const int farA = partner[std::size_t(a)];
+            const int farB = partner[std::size_t(b)];
+            partner[std::size_t(a)] = farB;
+            partner[std::size_t(farB)] = a;
+            partner[std::size_t(b)] = farA;
+            partner[std::size_t(farA)] = b;
+        }
+    }
+    return partner;
+}
+
+// Each pin's net, named by one of its pins.
+std::array<int, kPins> SimulatedCard::nets() const {
+    Nets nets;
+    const std::array<int, kPins> partner = partners();
+    for (int p = 0; p < kPins; ++p) {
+        if (partner[std::size_t(p)] >= 0) {
+            nets.join(p, partner[std::size_t(p)]);
+        }
+    }
+    for (const Fault& f : faults_) {
+        if (f.kind == FaultKind::ShortedNeighbours && f.bit + 1 < kBits) {
+            nets.join(pin(f.port, f.bit), pin(f.port, f.bit + 1));
+        } else if (f.kind == FaultKind::Short) {
+            nets.join(pin(f.port, f.bit), pin(f.otherPort, f.otherBit));
+        }
+    }
+    std::array<int, kPins> netOf{};
+    for (int p = 0; p < kPins; ++p) {
+        netOf[std::size_t(p)] = nets.find(p);
+    }
+    return netOf;
+}
+
+std::vector<SimulatedCard::NetState>
+SimulatedCard::netStates(const std::array<int, kPins>& netOf) const {
+    std::vector<NetState> state(kPins);
+    for (int p = 0; p < kPorts; ++p) {
+        const std::uint8_t mask = outputMask(p);
+        for (int bit = 0; bit < kBits; ++bit) {
+            NetState& net = state[std::size_t(netOf[std::size_t(pin(p, bit))])];
+            if ((mask >> bit) & 1) {
+                const int high = (latch_[std::size_t(p)] >> bit) & 1;
+                net.driven = net.driven < 0 ? high : (net.driven & high);
+            } else {
+                net.floatHigh = net.floatHigh && ((drive_[std::size_t(p)] >> bit) & 1);
+            }
+        }
+    }
+    for (const Fault& f : faults_) {
+        if (isStuck(f.kind)) {
+            NetState& net = state[std::size_t(netOf[std::size_t(pin(f.port, f.bit))])];
+            const int high = f.kind == FaultKind::StuckHigh ? 1 : 0;
+            net.stuck = net.stuck < 0 ? high : (net.stuck & high);
+        }
+    }
+    return state;
+}
+
 std::uint8_t SimulatedCard::pinLevels(int port) const {
     if (!present()) {
         return 0xFF; // nothing on the bus but its pull-ups
     }
-    Nets nets;
-    const auto [from, to] = cablePorts(cable_);
-    if (from >= 0) {
-        for (int bit = 0; bit < kBits; ++bit) {
-            nets.join(pin(from, bit), pin(to, bit));
-        }
-    }
-    if (fault_.kind == FaultKind::ShortedNeighbours && fault_.bit + 1 < kBits) {
-        nets.join(pin(fault_.port, fault_.bit), pin(fault_.port, fault_.bit + 1));
-    }
-
-    // Per net: a stuck pin wins; else the outputs, low winning a fight; else the pull-ups
-    // and whatever the technician pulls low.
-    std::array<int, kPins> driven{}; // -1 none, 0 low, 1 high
-    std::array<bool, kPins> floatHigh{};
-    driven.fill(-1);
-    floatHigh.fill(true);
-    for (int p = 0; p < kPorts; ++p) {
-        const std::uint8_t mask = outputMask(p);
-        for (int bit = 0; bit < kBits; ++bit) {
-            const auto net = std::size_t(nets.find(pin(p, bit)));
-            const bool high = (mask >> bit) & 1 ? (latch_[std::size_t(p)] >> bit) & 1
-                                                : (drive_[std::size_t(p)] >> bit) & 1;
-            if ((mask >> bit) & 1) {
-                driven[net] = driven[net] < 0 ? int(high) : (driven[net] & int(high));
-            } else {
-                floatHigh[net] = floatHigh[net] && high;
-            }
-        }
-    }
-    int stuckNet = -1;
-    if (fault_.kind == FaultKind::StuckHigh || fault_.kind == FaultKind::StuckLow) {
-        stuckNet = nets.find(pin(fault_.port, fault_.bit));
-    }
-
+    const std::array<int, kPins> netOf = nets();
+    const std::vector<NetState> state = netStates(netOf);
     std::uint8_t levels = 0;
     for (int bit = 0; bit < kBits; ++bit) {
-        const int net = nets.find(pin(port, bit));
-        const bool high = net == stuckNet                 ? fault_.kind == FaultKind::StuckHigh
-                          : driven[std::size_t(net)] >= 0 ? driven[std::size_t(net)] == 1
-                                                          : floatHigh[std::size_t(net)];
+        const NetState& net = state[std::size_t(netOf[std::size_t(pin(port, bit))])];
+        bool high = net.floatHigh;
+        if (net.stuck >= 0) {
+            high = net.stuck == 1;
+        } else if (net.driven >= 0) {
+            high = net.driven == 1;
+        }
         levels = static_cast<std::uint8_t>(levels | (int(high) << bit));
     }
     return levels;
@@ -165,12 +241,20 @@ void SimulatedCard::setBase(std::int16_t base) {
 }
 
 void SimulatedCard::setCable(Cable cable) {
-    cable_ = cable;
+    setCables(cable == Cable::None ? std::vector<Cable>{} : std::vector<Cable>{cable});
+}
+
+void SimulatedCard::setCables(std::vector<Cable> cables) {
+    cables_ = std::move(cables);
     changed();
 }
 
 void SimulatedCard::setFault(Fault fault) {
-    fault_ = fault;
+    setFaults(fault.kind == FaultKind::None ? std::vector<Fault>{} : std::vector<Fault>{fault});
+}
+
+void SimulatedCard::setFaults(std::vector<Fault> faults) {
+    faults_ = std::move(faults);
     changed();
 }
 

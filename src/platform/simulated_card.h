@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -14,23 +15,43 @@ namespace platform {
 // port C. An output port reads back its latch; an input port reads its pins.
 //
 // The bench around it: a pin that nothing drives floats to its pull-up (high) unless the
-// technician pulls it low; a loopback cable joins the pins of two ports bit for bit; and
-// faults to practise on. Addresses not on the card read 0xFF and lose writes.
+// technician pulls it low; loopback cables join the pins of two ports, or port C's two
+// halves, bit for bit; and faults to practise on, several at once. Pins joined by a cable
+// or a short form one net: a stuck pin decides the whole net, else its outputs do (low
+// wins a fight), else its pull-ups and whatever pulls an input low. Addresses not on the
+// card read 0xFF and lose writes.
 class SimulatedCard final : public card::PortDriver {
 public:
     static constexpr std::int16_t kDefaultBase = 0x300;
     static constexpr std::uint8_t kPowerUpControl = 0x9B; // mode 0, all ports input
     static constexpr int kPorts = 3;
     static constexpr int kBits = 8;
+    static constexpr int kPins = kPorts * kBits;
 
-    enum class Cable { None, AtoB, AtoC, BtoC };
-    enum class FaultKind { None, StuckHigh, StuckLow, ShortedNeighbours, NoCard };
+    // ClToCh joins C0-C4, C1-C5, C2-C6 and C3-C7.
+    enum class Cable { None, AtoB, AtoC, BtoC, ClToCh };
+    // Short joins two pins; Crossed swaps the cable wires of two pins at the far end;
+    // Open breaks the cable wire of a pin; ShortedNeighbours is a short of bit and bit + 1.
+    enum class FaultKind {
+        None,
+        StuckHigh,
+        StuckLow,
+        ShortedNeighbours,
+        NoCard,
+        Short,
+        Crossed,
+        Open
+    };
     struct Fault {
         FaultKind kind = FaultKind::None;
         int port = 0; // 0..2 for A..C
-        int bit = 0;  // a shorted pair is bit and bit + 1
+        int bit = 0;
+        int otherPort = 0; // the second pin of a short or a crossed pair
+        int otherBit = 0;
         bool operator==(const Fault&) const = default;
     };
+    // A pin's number: port * 8 + bit, A0 = 0 to C7 = 23.
+    static constexpr int pinOf(int port, int bit) { return port * kBits + bit; }
 
     explicit SimulatedCard(std::int16_t base = kDefaultBase);
 
@@ -48,11 +69,15 @@ public:
     // The bench.
     std::int16_t base() const { return base_; }
     void setBase(std::int16_t base);
-    Cable cable() const { return cable_; }
+    // One cable, as the card's window chooses it, or several at once.
+    Cable cable() const { return cables_.empty() ? Cable::None : cables_.front(); }
     void setCable(Cable cable);
-    Fault fault() const { return fault_; }
+    void setCables(std::vector<Cable> cables);
+    // One fault, as the card's window chooses it, or several at once.
+    Fault fault() const { return faults_.empty() ? Fault{} : faults_.front(); }
     void setFault(Fault fault);
-    bool present() const { return fault_.kind != FaultKind::NoCard; }
+    void setFaults(std::vector<Fault> faults);
+    bool present() const;
     // The technician pulls an input pin low, or lets it float high again.
     void driveInput(int port, int bit, bool high);
     bool drivenHigh(int port, int bit) const;
@@ -62,15 +87,19 @@ public:
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 private:
+    struct NetState;
     int registerOf(std::int16_t port) const;
     void changed() const;
+    std::array<int, kPins> partners() const;
+    std::array<int, kPins> nets() const;
+    std::vector<NetState> netStates(const std::array<int, kPins>& netOf) const;
 
     std::int16_t base_;
     std::uint8_t control_ = kPowerUpControl;
     std::array<std::uint8_t, kPorts> latch_{};
     std::array<std::uint8_t, kPorts> drive_{0xFF, 0xFF, 0xFF};
-    Cable cable_ = Cable::None;
-    Fault fault_;
+    std::vector<Cable> cables_;
+    std::vector<Fault> faults_;
     std::function<void()> onChange_;
 };
 

@@ -2,9 +2,10 @@
 
 #include "card/address.h"
 #include "card/port_driver.h"
-#include "main_window/main_form.h"
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/message_service.h"
+#include "platform/toolkit/text.h"
+#include "settings_dialog/settings_host.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -15,12 +16,12 @@ using card::Port;
 using toolkit::designFont;
 using toolkit::twipsRect;
 
-Properties::Properties(MainForm& mainForm, card::PortDriver& driver,
+Properties::Properties(SettingsHost& host, QWidget* parent, card::PortDriver& driver,
                        toolkit::MessageService& messages)
     // A tool window of the main one: no system menu, no close box, no task bar entry.
-    : QWidget(&mainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::MSWindowsFixedSizeDialogHint)
-    , mainForm_(mainForm)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+    , host_(host)
     , driver_(driver)
     , messages_(messages) {
     setObjectName(QStringLiteral("Properties"));
@@ -85,12 +86,12 @@ bool Properties::rumus(const QString& nilai) {
     return false;
 }
 
+// Two passes in a fixed order, outputs first and inputs after, with the Auto Test button
+// shown between them, exactly as the panels were always switched: each port is handled
+// by whichever of its two buttons is selected.
 void Properties::Command1Click() {
     card::ControlWordBits& bits = fields_.bits;
-    const auto showOutput = [this](Port port, bool output) {
-        mainForm_.outputPanel(port)->setVisible(output);
-        mainForm_.inputPanel(port)->setVisible(!output);
-    };
+    const auto showOutput = [this](Port port, bool output) { host_.showPortPanel(port, output); };
     if (Option2->isChecked()) {
         showOutput(Port::A, true);
         bits.PaIn = 0;
@@ -104,7 +105,7 @@ void Properties::Command1Click() {
         bits.PcLowerIn = 0;
         bits.PcUpperIn = 0;
     }
-    mainForm_.autoTestButton()->setVisible(true);
+    host_.showAutoTestButton();
     if (Option1->isChecked()) {
         showOutput(Port::A, false);
         bits.PaIn = 1;
@@ -119,14 +120,14 @@ void Properties::Command1Click() {
         bits.PcUpperIn = 1;
     }
     hide();
-    mainForm_.creditsPanel()->hide();
+    host_.hideCredits();
 
     bits.GroupAMode0 = 0;
     bits.GroupAMode1 = 0;
     bits.ModeSetFlag = 1;
     fields_.ControlWord = card::controlWord(bits);
 
-    if (rumus(mainForm_.addressText())) {
+    if (rumus(host_.addressText())) {
         fields_.LastResult =
             driver_.Out8255(card::portMap(fields_.CardBase).control, fields_.ControlWord);
         emit controlWordWritten(fields_.CardBase);

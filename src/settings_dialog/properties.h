@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class QPushButton;
-class MainForm;
+class SettingsHost;
 
 namespace card {
 class PortDriver;
@@ -30,7 +30,9 @@ public:
         std::int16_t ControlWord = 0;
     };
 
-    Properties(MainForm& mainForm, card::PortDriver& driver, toolkit::MessageService& messages);
+    // A tool window of parent, which is the main window that host stands for.
+    Properties(SettingsHost& host, QWidget* parent, card::PortDriver& driver,
+               toolkit::MessageService& messages);
 
     const Fields& fields() const { return fields_; }
 
@@ -47,7 +49,7 @@ private:
     void Command1Click();
     bool rumus(const QString& nilai);
 
-    MainForm& mainForm_;
+    SettingsHost& host_;
     card::PortDriver& driver_;
     toolkit::MessageService& messages_;
     Fields fields_;

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectionCase{true, true, false, 146}, DirectionCase{true, true, true, 155}));
 
 TEST(Counter, RunsATriangleOfPeriod510) {
-    card::Counter c{0, '+'};
+    card::Counter c{0, card::Direction::Plus};
     std::vector<int> steps;
     for (int tick = 0; tick < 511; ++tick) {
         c = card::advanceCounter(c);
@@ -138,14 +138,14 @@ TEST(Counter, RunsATriangleOfPeriod510) {
 }
 
 TEST(Counter, CaptionsNameTheEndItCountsTowards) {
-    EXPECT_EQ(card::counterCaption({1, '+'}), "Stop (1 of 255)");
-    EXPECT_EQ(card::counterCaption({254, '-'}), "Stop (254 of 0)");
+    EXPECT_EQ(card::counterCaption({1, card::Direction::Plus}), "Stop (1 of 255)");
+    EXPECT_EQ(card::counterCaption({254, card::Direction::Minus}), "Stop (254 of 0)");
 }
 
 TEST(Counter, ResetFromMinusOneLandsOnZero) {
-    const card::Counter c = card::advanceCounter({-1, '+'});
+    const card::Counter c = card::advanceCounter({-1, card::Direction::Plus});
     EXPECT_EQ(c.step, 0);
-    EXPECT_EQ(c.direction, '+');
+    EXPECT_EQ(c.direction, card::Direction::Plus);
 }
 
 } // namespace

@@ -55,12 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed != oracle(text)) {
         std::abort();
     }
-    // A window keeps its previous address when a parse fails.
-    std::int16_t base = 0x305;
-    if (parsed) {
-        base = *parsed;
+    // Only the first three characters count, whatever follows them.
+    if (text.size() > 3 && card::parseBaseAddress(text.substr(0, 3)) != parsed) {
+        std::abort();
     }
-    if (!parsed && base != 0x305) {
+    // Every register of an accepted base lies in the card's window.
+    if (parsed && (*parsed < card::kFirstBase || *parsed > card::kLastBase ||
+                   !card::inCardWindow(card::portMap(*parsed).control))) {
         std::abort();
     }
     return 0;

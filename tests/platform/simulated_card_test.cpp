@@ -99,20 +99,20 @@ namespace {
 using Card = platform::SimulatedCard;
 
 // A bench set-up, the port read, and what it must read.
-struct BenchCase {
+struct WiringCase {
     const char* name;
     std::function<void(Card&)> setUp;
     std::int16_t port;
     std::int16_t reads;
 };
 
-void PrintTo(const BenchCase& c, std::ostream* os) {
+void PrintTo(const WiringCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SimulatedBench : public ::testing::TestWithParam<BenchCase> {};
+class SimulatedCardWiring : public ::testing::TestWithParam<WiringCase> {};
 
-TEST_P(SimulatedBench, ReadsWhatThePinsCarry) {
+TEST_P(SimulatedCardWiring, ReadsWhatThePinsCarry) {
     Card card;
     GetParam().setUp(card);
     EXPECT_EQ(card.In8255(GetParam().port), GetParam().reads);
@@ -124,78 +124,78 @@ void aOutCIn(Card& card) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SimulatedBench,
-    ::testing::Values(BenchCase{"no cable: inputs float high", aOutCIn, 0x302, 0xFF},
-                      BenchCase{"loopback A to C carries A's outputs",
-                                [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoC); }, 0x302,
-                                0x5A},
-                      BenchCase{"loopback A to B does not reach C",
-                                [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoB); }, 0x302,
-                                0xFF},
-                      BenchCase{"loopback B to C, B output",
-                                [](Card& c) {
-                                    c.Out8255(0x303, 0x89);
-                                    c.Out8255(0x301, 0x0F);
-                                    c.setCable(Card::Cable::BtoC);
-                                },
-                                0x302, 0x0F},
-                      BenchCase{"two inputs on a cable share a pulled-low pin",
-                                [](Card& c) {
-                                    c.setCable(Card::Cable::AtoC);
-                                    c.driveInput(0, 0, false);
-                                },
-                                0x302, 0xFE},
-                      BenchCase{"the technician pulls an input low",
-                                [](Card& c) { c.driveInput(1, 7, false); }, 0x301, 0x7F},
-                      BenchCase{"input bit stuck high",
-                                [](Card& c) {
-                                    aOutCIn(c);
-                                    c.drivePins(2, 0x00);
-                                    c.setFault({Card::FaultKind::StuckHigh, 2, 3});
-                                },
-                                0x302, 0x08},
-                      BenchCase{"output bit stuck low shows across the cable",
-                                [](Card& c) {
-                                    aOutCIn(c);
-                                    c.setCable(Card::Cable::AtoC);
-                                    c.setFault({Card::FaultKind::StuckLow, 0, 1});
-                                },
-                                0x302, 0x58},
-                      BenchCase{"an output still reads back its latch when its pin is stuck",
-                                [](Card& c) {
-                                    aOutCIn(c);
-                                    c.setFault({Card::FaultKind::StuckLow, 0, 1});
-                                },
-                                0x300, 0x5A},
-                      BenchCase{"shorted neighbours: low wins",
-                                [](Card& c) {
-                                    c.setFault({Card::FaultKind::ShortedNeighbours, 1, 2});
-                                    c.driveInput(1, 2, false);
-                                },
-                                0x301, 0xF3},
-                      BenchCase{"no card present",
-                                [](Card& c) {
-                                    aOutCIn(c);
-                                    c.setFault({Card::FaultKind::NoCard, 0, 0});
-                                },
-                                0x300, 0xFF},
-                      BenchCase{"jumpered at 310: 300 is empty",
-                                [](Card& c) {
-                                    c.setBase(0x310);
-                                    c.Out8255(0x303, 0x80);
-                                    c.Out8255(0x300, 0x12);
-                                },
-                                0x300, 0xFF},
-                      BenchCase{"jumpered at 310: 310 answers",
-                                [](Card& c) {
-                                    c.setBase(0x310);
-                                    c.Out8255(0x313, 0x80);
-                                    c.Out8255(0x310, 0x12);
-                                },
-                                0x310, 0x12}),
+    Cases, SimulatedCardWiring,
+    ::testing::Values(WiringCase{"no cable: inputs float high", aOutCIn, 0x302, 0xFF},
+                      WiringCase{"loopback A to C carries A's outputs",
+                                 [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoC); }, 0x302,
+                                 0x5A},
+                      WiringCase{"loopback A to B does not reach C",
+                                 [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoB); }, 0x302,
+                                 0xFF},
+                      WiringCase{"loopback B to C, B output",
+                                 [](Card& c) {
+                                     c.Out8255(0x303, 0x89);
+                                     c.Out8255(0x301, 0x0F);
+                                     c.setCable(Card::Cable::BtoC);
+                                 },
+                                 0x302, 0x0F},
+                      WiringCase{"two inputs on a cable share a pulled-low pin",
+                                 [](Card& c) {
+                                     c.setCable(Card::Cable::AtoC);
+                                     c.driveInput(0, 0, false);
+                                 },
+                                 0x302, 0xFE},
+                      WiringCase{"the technician pulls an input low",
+                                 [](Card& c) { c.driveInput(1, 7, false); }, 0x301, 0x7F},
+                      WiringCase{"input bit stuck high",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.drivePins(2, 0x00);
+                                     c.setFault({Card::FaultKind::StuckHigh, 2, 3});
+                                 },
+                                 0x302, 0x08},
+                      WiringCase{"output bit stuck low shows across the cable",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setCable(Card::Cable::AtoC);
+                                     c.setFault({Card::FaultKind::StuckLow, 0, 1});
+                                 },
+                                 0x302, 0x58},
+                      WiringCase{"an output still reads back its latch when its pin is stuck",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setFault({Card::FaultKind::StuckLow, 0, 1});
+                                 },
+                                 0x300, 0x5A},
+                      WiringCase{"shorted neighbours: low wins",
+                                 [](Card& c) {
+                                     c.setFault({Card::FaultKind::ShortedNeighbours, 1, 2});
+                                     c.driveInput(1, 2, false);
+                                 },
+                                 0x301, 0xF3},
+                      WiringCase{"no card present",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setFault({Card::FaultKind::NoCard, 0, 0});
+                                 },
+                                 0x300, 0xFF},
+                      WiringCase{"jumpered at 310: 300 is empty",
+                                 [](Card& c) {
+                                     c.setBase(0x310);
+                                     c.Out8255(0x303, 0x80);
+                                     c.Out8255(0x300, 0x12);
+                                 },
+                                 0x300, 0xFF},
+                      WiringCase{"jumpered at 310: 310 answers",
+                                 [](Card& c) {
+                                     c.setBase(0x310);
+                                     c.Out8255(0x313, 0x80);
+                                     c.Out8255(0x310, 0x12);
+                                 },
+                                 0x310, 0x12}),
     testing_support::CaseName());
 
-TEST(SimulatedBench, WritesToAnAbsentCardVanish) {
+TEST(SimulatedCardWiring, WritesToAnAbsentCardVanish) {
     Card card;
     card.setFault({Card::FaultKind::NoCard, 0, 0});
     card.Out8255(0x303, 0x80);
@@ -205,7 +205,7 @@ TEST(SimulatedBench, WritesToAnAbsentCardVanish) {
     EXPECT_EQ(card.latch(0), 0);
 }
 
-TEST(SimulatedBench, TellsEveryChangeButNotReads) {
+TEST(SimulatedCardWiring, TellsEveryChangeButNotReads) {
     Card card;
     int changes = 0;
     card.setOnChange([&] { ++changes; });
@@ -220,7 +220,7 @@ TEST(SimulatedBench, TellsEveryChangeButNotReads) {
     EXPECT_EQ(changes, 5);
 }
 
-TEST(SimulatedBench, PinLevelsShowOutputsAndTheModeSetClearsThem) {
+TEST(SimulatedCardWiring, PinLevelsShowOutputsAndTheModeSetClearsThem) {
     Card card;
     card.Out8255(0x303, 0x80);
     card.Out8255(0x301, 0xC3);

@@ -9,9 +9,13 @@
 
 namespace testing_support {
 
-// A driver that records every call reaching it and answers reads from a table.
+// A driver that records every call reaching it, with its result. On its own it answers
+// reads from a table; given an inner driver it passes every call on to it.
 class RecordingDriver final : public card::PortDriver {
 public:
+    explicit RecordingDriver(card::PortDriver* inner = nullptr)
+        : inner_(inner) {}
+
     enum class Kind { Out, In };
     struct Call {
         Kind kind;
@@ -22,11 +26,10 @@ public:
 
     std::int16_t Out8255(std::int16_t port, std::int16_t value) override {
         calls.push_back({Kind::Out, port, value});
-        return writeStatus;
+        return inner_ ? inner_->Out8255(port, value) : writeStatus;
     }
     std::int16_t In8255(std::int16_t port) override {
-        const auto found = reads.find(port);
-        const std::int16_t value = found == reads.end() ? defaultRead : found->second;
+        const std::int16_t value = inner_ ? inner_->In8255(port) : tableRead(port);
         calls.push_back({Kind::In, port, value});
         return value;
     }
@@ -43,6 +46,10 @@ public:
     std::string failureText;
 
 private:
+    std::int16_t tableRead(std::int16_t port) const {
+        const auto found = reads.find(port);
+        return found == reads.end() ? defaultRead : found->second;
+    }
     std::vector<Call> only(Kind kind) const {
         std::vector<Call> result;
         for (const Call& call : calls) {
@@ -52,6 +59,8 @@ private:
         }
         return result;
     }
+
+    card::PortDriver* inner_;
 };
 
 inline RecordingDriver::Call out(std::int16_t port, std::int16_t value) {

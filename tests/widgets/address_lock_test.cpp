@@ -1,5 +1,5 @@
 // The main window's address entry and lock, driven through its real widgets.
-#include "support/bench.h"
+#include "support/tester_windows.h"
 
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/gated_timer.h"
@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QTest>
 
-using testing_support::Bench;
 using testing_support::in;
 using testing_support::out;
+using testing_support::TesterWindows;
 using toolkit::Message;
 using toolkit::MessageIcon;
 
@@ -39,9 +39,9 @@ protected:
     }
 };
 
-bool bitButtonsEnabled(const Bench& bench, bool enabled) {
+bool bitButtonsEnabled(const TesterWindows& windows, bool enabled) {
     for (int n = 1; n <= 24; ++n) {
-        if (bench.bitButton(n)->isEnabled() != enabled) {
+        if (windows.bitButton(n)->isEnabled() != enabled) {
             return false;
         }
     }
@@ -70,34 +70,35 @@ private slots:
 };
 
 void AddressLockTest::startsAsDesigned() {
-    Bench bench;
-    QCOMPARE(bench.form->windowTitle(), QStringLiteral("Korvix Card Tester (Alpha Version)"));
-    QCOMPARE(bench.form->size(), QSize(380, 372));
-    QCOMPARE(bench.check1()->text(), QStringLiteral("Lock"));
-    QVERIFY(!bench.check1()->isChecked());
-    QVERIFY(bench.text1()->isEnabled());
-    QCOMPARE(bench.text1()->maxLength(), 3);
-    QCOMPARE(bench.text1()->toolTip(), QStringLiteral("Base Address value range: 300 - 31f"));
-    QCOMPARE(bench.check1()->toolTip(), QStringLiteral("Click to lock the base address"));
+    TesterWindows windows;
+    QCOMPARE(windows.form->windowTitle(), QStringLiteral("Korvix Card Tester (Alpha Version)"));
+    QCOMPARE(windows.form->size(), QSize(380, 372));
+    QCOMPARE(windows.check1()->text(), QStringLiteral("Lock"));
+    QVERIFY(!windows.check1()->isChecked());
+    QVERIFY(windows.text1()->isEnabled());
+    QCOMPARE(windows.text1()->maxLength(), 3);
+    QCOMPARE(windows.text1()->toolTip(), QStringLiteral("Base Address value range: 300 - 31f"));
+    QCOMPARE(windows.check1()->toolTip(), QStringLiteral("Click to lock the base address"));
     for (int f = 1; f <= 6; ++f) {
-        QVERIFY2(bench.frame(f)->isHidden(), qPrintable(QStringLiteral("Frame%1").arg(f)));
-        QCOMPARE(bench.frame(f)->title(), QStringLiteral("Port %1").arg(QChar(u'A' + (f - 1) % 3)));
+        QVERIFY2(windows.frame(f)->isHidden(), qPrintable(QStringLiteral("Frame%1").arg(f)));
+        QCOMPARE(windows.frame(f)->title(),
+                 QStringLiteral("Port %1").arg(QChar(u'A' + (f - 1) % 3)));
     }
-    QVERIFY(bench.command25()->isHidden());
-    QVERIFY(!bench.command25()->isEnabled());
-    QCOMPARE(bench.command25()->text(), QStringLiteral("Auto Test"));
-    QVERIFY(bench.main<QLabel>("Label3")->isVisible());
-    QCOMPARE(bench.main<QLabel>("Label1")->text(), QStringLiteral("KORVIX  CARD TESTER"));
-    QCOMPARE(bench.main<QLabel>("Label2")->text(), QStringLiteral("Base Address"));
-    const auto* label2 = bench.main<QLabel>("Label2");
+    QVERIFY(windows.command25()->isHidden());
+    QVERIFY(!windows.command25()->isEnabled());
+    QCOMPARE(windows.command25()->text(), QStringLiteral("Auto Test"));
+    QVERIFY(windows.main<QLabel>("Label3")->isVisible());
+    QCOMPARE(windows.main<QLabel>("Label1")->text(), QStringLiteral("KORVIX  CARD TESTER"));
+    QCOMPARE(windows.main<QLabel>("Label2")->text(), QStringLiteral("Base Address"));
+    const auto* label2 = windows.main<QLabel>("Label2");
     QVERIFY2(label2->fontMetrics().horizontalAdvance(label2->text()) <= label2->width(),
              "the caption fits its designed box");
-    QVERIFY(bench.timer("Timer1")->isEnabled());
-    QVERIFY(!bench.timer("Timer2")->isEnabled());
-    QVERIFY(bitButtonsEnabled(bench, false));
-    QVERIFY(bench.dialog() == nullptr);
-    QVERIFY(bench.card.calls.empty());
-    QVERIFY(bench.messages.shown.isEmpty());
+    QVERIFY(windows.timer("Timer1")->isEnabled());
+    QVERIFY(!windows.timer("Timer2")->isEnabled());
+    QVERIFY(bitButtonsEnabled(windows, false));
+    QVERIFY(windows.dialog() == nullptr);
+    QVERIFY(windows.card.calls.empty());
+    QVERIFY(windows.messages.shown.isEmpty());
 }
 
 void AddressLockTest::controlsAreLaidOutAsDesigned_data() {
@@ -126,10 +127,10 @@ void AddressLockTest::controlsAreLaidOutAsDesigned_data() {
 void AddressLockTest::controlsAreLaidOutAsDesigned() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
-    Bench bench;
+    TesterWindows windows;
     const QWidget* widget = name.startsWith(QLatin1String("Command")) && name != "Command25"
-                                ? bench.bitButton(name.mid(7).toInt())
-                                : bench.form->findChild<QWidget*>(name);
+                                ? windows.bitButton(name.mid(7).toInt())
+                                : windows.form->findChild<QWidget*>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(),
              toolkit::twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
@@ -143,45 +144,45 @@ void AddressLockTest::emptyAddressPromptsOncePerClockPeriod_data() {
 
 void AddressLockTest::emptyAddressPromptsOncePerClockPeriod() {
     QFETCH(bool, byEnter);
-    Bench bench;
-    const auto attempt = [&] { byEnter ? bench.enter() : bench.clickToggle(); };
+    TesterWindows windows;
+    const auto attempt = [&] { byEnter ? windows.enter() : windows.clickToggle(); };
 
     attempt();
-    QCOMPARE(bench.messages.take(), QList<Message>{kPrompt});
-    QVERIFY(!bench.check1()->isChecked());
-    QCOMPARE(bench.check1()->text(), QStringLiteral("Locked"));
-    QVERIFY(bench.text1()->isEnabled());
-    QVERIFY(bench.dialog() == nullptr);
+    QCOMPARE(windows.messages.take(), QList<Message>{kPrompt});
+    QVERIFY(!windows.check1()->isChecked());
+    QCOMPARE(windows.check1()->text(), QStringLiteral("Locked"));
+    QVERIFY(windows.text1()->isEnabled());
+    QVERIFY(windows.dialog() == nullptr);
 
     attempt();
-    QVERIFY2(bench.messages.shown.isEmpty(), "no second prompt before the clock ticks");
+    QVERIFY2(windows.messages.shown.isEmpty(), "no second prompt before the clock ticks");
 
-    bench.timer("Timer1")->fire();
+    windows.timer("Timer1")->fire();
     attempt();
-    QCOMPARE(bench.messages.take(), QList<Message>{kPrompt});
+    QCOMPARE(windows.messages.take(), QList<Message>{kPrompt});
 }
 
 void AddressLockTest::validAddressLocks() {
-    Bench bench;
+    TesterWindows windows;
     ShowCounter counter;
-    bench.type(QStringLiteral("300"));
-    bench.enter();
+    windows.type(QStringLiteral("300"));
+    windows.enter();
 
-    QVERIFY(bench.messages.shown.isEmpty());
-    QCOMPARE(bench.form->fields().BaseAddress, 0x300);
-    QCOMPARE(bench.form->fields().PortA, 0x300);
-    QCOMPARE(bench.form->fields().PortB, 0x301);
-    QCOMPARE(bench.form->fields().PortC, 0x302);
-    QVERIFY(bench.check1()->isChecked());
-    QCOMPARE(bench.check1()->text(), QStringLiteral("Unlocked"));
-    QVERIFY(!bench.text1()->isEnabled());
-    QVERIFY(bitButtonsEnabled(bench, true));
-    QVERIFY(bench.command25()->isEnabled());
-    QVERIFY2(bench.command25()->isHidden(), "shown only once the directions are confirmed");
-    QVERIFY(bench.dialog() && bench.dialog()->isVisible());
-    QCOMPARE(bench.dialog()->windowTitle(), QStringLiteral("Korvix Card Setting"));
+    QVERIFY(windows.messages.shown.isEmpty());
+    QCOMPARE(windows.form->fields().BaseAddress, 0x300);
+    QCOMPARE(windows.form->fields().PortA, 0x300);
+    QCOMPARE(windows.form->fields().PortB, 0x301);
+    QCOMPARE(windows.form->fields().PortC, 0x302);
+    QVERIFY(windows.check1()->isChecked());
+    QCOMPARE(windows.check1()->text(), QStringLiteral("Unlocked"));
+    QVERIFY(!windows.text1()->isEnabled());
+    QVERIFY(bitButtonsEnabled(windows, true));
+    QVERIFY(windows.command25()->isEnabled());
+    QVERIFY2(windows.command25()->isHidden(), "shown only once the directions are confirmed");
+    QVERIFY(windows.dialog() && windows.dialog()->isVisible());
+    QCOMPARE(windows.dialog()->windowTitle(), QStringLiteral("Korvix Card Setting"));
     QCOMPARE(counter.shows, 2); // once per run of the lock handler
-    QVERIFY2(bench.card.writes().empty(), "locking alone writes nothing");
+    QVERIFY2(windows.card.writes().empty(), "locking alone writes nothing");
 }
 
 void AddressLockTest::invalidAddressShowsTheRangeMessageOnce_data() {
@@ -193,94 +194,94 @@ void AddressLockTest::invalidAddressShowsTheRangeMessageOnce_data() {
 
 void AddressLockTest::invalidAddressShowsTheRangeMessageOnce() {
     QFETCH(QString, address);
-    Bench bench;
-    bench.type(address);
-    bench.enter();
+    TesterWindows windows;
+    windows.type(address);
+    windows.enter();
 
-    QCOMPARE(bench.messages.take(), QList<Message>{kRange});
-    QVERIFY(bench.text1()->text().isEmpty());
-    QVERIFY(bench.text1()->isEnabled());
-    QVERIFY(!bench.check1()->isChecked());
-    QCOMPARE(bench.check1()->text(), QStringLiteral("Locked"));
-    QCOMPARE(bench.form->fields().AddressError, 0);
-    QVERIFY(bench.dialog() == nullptr);
-    QVERIFY(bitButtonsEnabled(bench, false));
+    QCOMPARE(windows.messages.take(), QList<Message>{kRange});
+    QVERIFY(windows.text1()->text().isEmpty());
+    QVERIFY(windows.text1()->isEnabled());
+    QVERIFY(!windows.check1()->isChecked());
+    QCOMPARE(windows.check1()->text(), QStringLiteral("Locked"));
+    QCOMPARE(windows.form->fields().AddressError, 0);
+    QVERIFY(windows.dialog() == nullptr);
+    QVERIFY(bitButtonsEnabled(windows, false));
 }
 
 void AddressLockTest::failedLockKeepsThePreviousPorts() {
-    Bench bench;
-    bench.lock(QStringLiteral("31C"));
-    bench.clickToggle(); // unlock
-    bench.lock(QStringLiteral("3G0"));
-    QCOMPARE(bench.messages.take(), QList<Message>{kRange});
-    QCOMPARE(bench.form->fields().BaseAddress, 0x31C);
-    QCOMPARE(bench.form->fields().PortA, 0x31C);
-    QCOMPARE(bench.form->fields().PortC, 0x31E);
+    TesterWindows windows;
+    windows.lock(QStringLiteral("31C"));
+    windows.clickToggle(); // unlock
+    windows.lock(QStringLiteral("3G0"));
+    QCOMPARE(windows.messages.take(), QList<Message>{kRange});
+    QCOMPARE(windows.form->fields().BaseAddress, 0x31C);
+    QCOMPARE(windows.form->fields().PortA, 0x31C);
+    QCOMPARE(windows.form->fields().PortC, 0x31E);
 }
 
 void AddressLockTest::unlockReturnsToEditing() {
-    Bench bench;
-    bench.lock(QStringLiteral("300"));
-    bench.clickToggle();
-    QVERIFY(!bench.check1()->isChecked());
-    QCOMPARE(bench.check1()->text(), QStringLiteral("Locked"));
-    QVERIFY(bench.text1()->isEnabled());
-    QCOMPARE(bench.text1()->text(), QStringLiteral("300"));
-    QVERIFY(bitButtonsEnabled(bench, false));
-    QVERIFY(!bench.command25()->isEnabled());
-    QVERIFY2(bench.messages.shown.isEmpty(), "the box is not empty, so no prompt");
+    TesterWindows windows;
+    windows.lock(QStringLiteral("300"));
+    windows.clickToggle();
+    QVERIFY(!windows.check1()->isChecked());
+    QCOMPARE(windows.check1()->text(), QStringLiteral("Locked"));
+    QVERIFY(windows.text1()->isEnabled());
+    QCOMPARE(windows.text1()->text(), QStringLiteral("300"));
+    QVERIFY(bitButtonsEnabled(windows, false));
+    QVERIFY(!windows.command25()->isEnabled());
+    QVERIFY2(windows.messages.shown.isEmpty(), "the box is not empty, so no prompt");
 }
 
 void AddressLockTest::relockMovesThePortsAndShowsTheDialogAgain() {
-    Bench bench;
-    bench.lock(QStringLiteral("300"));
-    bench.confirm(false, true, false);
-    bench.clickToggle();
+    TesterWindows windows;
+    windows.lock(QStringLiteral("300"));
+    windows.confirm(false, true, false);
+    windows.clickToggle();
     ShowCounter counter;
-    bench.lock(QStringLiteral("31a"));
-    QCOMPARE(bench.form->fields().PortA, 0x31A);
-    QCOMPARE(bench.form->fields().PortB, 0x31B);
-    QCOMPARE(bench.form->fields().PortC, 0x31C);
-    QVERIFY(bench.dialog()->isVisible());
+    windows.lock(QStringLiteral("31a"));
+    QCOMPARE(windows.form->fields().PortA, 0x31A);
+    QCOMPARE(windows.form->fields().PortB, 0x31B);
+    QCOMPARE(windows.form->fields().PortC, 0x31C);
+    QVERIFY(windows.dialog()->isVisible());
     QCOMPARE(counter.shows, 2);
-    QVERIFY2(!bench.frame(1)->isHidden() && bench.frame(2)->isHidden() &&
-                 !bench.frame(5)->isHidden(),
+    QVERIFY2(!windows.frame(1)->isHidden() && windows.frame(2)->isHidden() &&
+                 !windows.frame(5)->isHidden(),
              "the panels keep their visibility until the next OK");
 }
 
 void AddressLockTest::resetBeforeAnyLockTouchesNoPortOfThePc() {
-    Bench bench;
-    bench.clickToggle(); // unlock with an empty box: runs the reset tick on ports 0
-    bench.messages.take();
-    QVERIFY2(bench.card.calls.empty(), "port 0 is the PC's DMA controller");
-    QCOMPARE(bench.main<QLineEdit>("Text2")->text(), QStringLiteral("0"));
+    TesterWindows windows;
+    windows.clickToggle(); // unlock with an empty box: runs the reset tick on ports 0
+    windows.messages.take();
+    QVERIFY2(windows.card.calls.empty(), "port 0 is the PC's DMA controller");
+    QCOMPARE(windows.main<QLineEdit>("Text2")->text(), QStringLiteral("0"));
 }
 
 void AddressLockTest::clockShowsDateAndTime() {
-    Bench bench;
-    bench.timer("Timer1")->fire();
-    const QString shown = bench.main<QLabel>("Label4")->text();
+    TesterWindows windows;
+    windows.timer("Timer1")->fire();
+    const QString shown = windows.main<QLabel>("Label4")->text();
     const QLocale locale = QLocale::system();
     QVERIFY2(shown.startsWith(locale.toString(QDate::currentDate(), QLocale::ShortFormat) +
                               QStringLiteral(" --- ")),
              qPrintable(shown));
-    QVERIFY2(bench.main<QLabel>("Label4")->width() >=
-                 bench.main<QLabel>("Label4")->fontMetrics().horizontalAdvance(shown),
+    QVERIFY2(windows.main<QLabel>("Label4")->width() >=
+                 windows.main<QLabel>("Label4")->fontMetrics().horizontalAdvance(shown),
              "the label sizes itself");
 }
 
 void AddressLockTest::tickDuringAMessageBoxDoesNotRunInsideIt() {
-    Bench bench;
+    TesterWindows windows;
     int ticksInside = 0;
-    bench.messages.whileOpen = [&] {
-        const QString before = bench.main<QLabel>("Label4")->text();
-        bench.timer("Timer1")->fire();
-        ticksInside += bench.main<QLabel>("Label4")->text() != before;
+    windows.messages.whileOpen = [&] {
+        const QString before = windows.main<QLabel>("Label4")->text();
+        windows.timer("Timer1")->fire();
+        ticksInside += windows.main<QLabel>("Label4")->text() != before;
     };
-    bench.enter();
-    QCOMPARE(bench.messages.shown.size(), 1);
+    windows.enter();
+    QCOMPARE(windows.messages.shown.size(), 1);
     QCOMPARE(ticksInside, 0);
-    QCOMPARE(bench.form->fields().PromptShown, -1);
+    QCOMPARE(windows.form->fields().PromptShown, -1);
 }
 
 QTEST_MAIN(AddressLockTest)

@@ -1,70 +1,55 @@
 // The bit panels and the Auto Test, checked by what reaches the card.
-#include "support/bench.h"
+#include "support/tester_windows.h"
 
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/led_indicator.h"
 
 #include <QTest>
 
-using testing_support::Bench;
 using testing_support::in;
 using testing_support::out;
 using testing_support::RecordingDriver;
+using testing_support::TesterWindows;
 using Calls = std::vector<RecordingDriver::Call>;
 
 namespace {
 
 // Locks 300 and confirms the given directions, leaving a clean call record.
-void ready(Bench& bench, bool aInput, bool bInput, bool cInput) {
-    bench.lock(QStringLiteral("300"));
-    bench.confirm(aInput, bInput, cInput);
-    bench.card.clear();
+void ready(TesterWindows& windows, bool aInput, bool bInput, bool cInput) {
+    windows.lock(QStringLiteral("300"));
+    windows.confirm(aInput, bInput, cInput);
+    windows.card.clear();
 }
 
-toolkit::LedIndicator* shape(const Bench& bench, int number) {
-    return bench.form->findChild<toolkit::LedIndicator*>(QStringLiteral("Shape%1").arg(number));
+toolkit::LedIndicator* shape(const TesterWindows& windows, int number) {
+    return testing_support::shape(*windows.form, number);
 }
 
-// The eight Shape numbers of a port, bit 0 first.
-std::array<int, 8> shapesOf(int port) {
-    std::array<int, 8> numbers{};
-    for (int bit = 0; bit < 8; ++bit) {
-        numbers[static_cast<std::size_t>(bit)] = port == 0 ? 1 + bit : (port == 1 ? 16 : 24) - bit;
-    }
-    return numbers;
+int shownByte(const TesterWindows& windows, int port) {
+    return testing_support::shownByte(*windows.form, port);
 }
 
-int shownByte(const Bench& bench, int port) {
-    int byte = 0;
-    const auto numbers = shapesOf(port);
-    for (int bit = 0; bit < 8; ++bit) {
-        byte |= (shape(bench, numbers[static_cast<std::size_t>(bit)])->fillStyle() == card::kLit)
-                << bit;
-    }
-    return byte;
-}
-
-bool allDark(const Bench& bench) {
+bool allDark(const TesterWindows& windows) {
     for (int n = 1; n <= 24; ++n) {
-        if (shape(bench, n)->fillStyle() != card::kDark) {
+        if (shape(windows, n)->fillStyle() != card::kDark) {
             return false;
         }
     }
     return true;
 }
 
-void tick(Bench& bench, int times = 1) {
+void tick(TesterWindows& windows, int times = 1) {
     for (int i = 0; i < times; ++i) {
-        bench.timer("Timer2")->fire();
+        windows.timer("Timer2")->fire();
     }
 }
 
-void clickAutoTest(Bench& bench) {
-    QTest::mouseClick(bench.command25(), Qt::LeftButton);
+void clickAutoTest(TesterWindows& windows) {
+    QTest::mouseClick(windows.command25(), Qt::LeftButton);
 }
 
-QString caption(const Bench& bench) {
-    return bench.command25()->text();
+QString caption(const TesterWindows& windows) {
+    return windows.command25()->text();
 }
 
 } // namespace
@@ -107,76 +92,75 @@ void AutoTestTest::bitButtonsFlipTheirLedAndWriteTheirPort() {
     QFETCH(int, number);
     QFETCH(int, port);
     QFETCH(int, byte);
-    Bench bench;
-    ready(bench, false, false, false);
-    QTest::mouseClick(bench.bitButton(number), Qt::LeftButton);
-    QCOMPARE(shape(bench, number)->fillStyle(), card::kLit);
-    QTest::mouseClick(bench.bitButton(number), Qt::LeftButton);
-    QCOMPARE(shape(bench, number)->fillStyle(), card::kDark);
+    TesterWindows windows;
+    ready(windows, false, false, false);
+    QTest::mouseClick(windows.bitButton(number), Qt::LeftButton);
+    QCOMPARE(shape(windows, number)->fillStyle(), card::kLit);
+    QTest::mouseClick(windows.bitButton(number), Qt::LeftButton);
+    QCOMPARE(shape(windows, number)->fillStyle(), card::kDark);
     const auto p = static_cast<std::int16_t>(port);
-    QCOMPARE(bench.card.calls, (Calls{out(p, static_cast<std::int16_t>(byte)), out(p, 0)}));
+    QCOMPARE(windows.card.calls, (Calls{out(p, static_cast<std::int16_t>(byte)), out(p, 0)}));
 }
 
 void AutoTestTest::bitPanelsAreAsDesigned() {
-    Bench bench;
+    TesterWindows windows;
     const QColor colours[] = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)};
     for (int port = 0; port < 3; ++port) {
-        const auto numbers = shapesOf(port);
         for (int bit = 0; bit < 8; ++bit) {
-            const int n = numbers[static_cast<std::size_t>(bit)];
-            QCOMPARE(shape(bench, n)->parentWidget(), bench.frame(port + 1));
-            QCOMPARE(shape(bench, n)->fillColor(), colours[port]);
-            QCOMPARE(shape(bench, n)->x(), toolkit::px(240 + 600 * bit));
-            QCOMPARE(bench.bitButton(n)->text(), QString::number(bit));
-            QCOMPARE(bench.bitButton(n)->parentWidget(), bench.frame(port + 1));
-            QCOMPARE(bench.bitButton(n)->font(),
+            const int n = testing_support::shapeNumber(port, bit);
+            QCOMPARE(shape(windows, n)->parentWidget(), windows.frame(port + 1));
+            QCOMPARE(shape(windows, n)->fillColor(), colours[port]);
+            QCOMPARE(shape(windows, n)->x(), toolkit::px(240 + 600 * bit));
+            QCOMPARE(windows.bitButton(n)->text(), QString::number(bit));
+            QCOMPARE(windows.bitButton(n)->parentWidget(), windows.frame(port + 1));
+            QCOMPARE(windows.bitButton(n)->font(),
                      toolkit::designFont(QStringLiteral("Arial Narrow"), 8.25));
-            QCOMPARE(bench.bitButton(n)->font().pointSizeF(), 8.25);
+            QCOMPARE(windows.bitButton(n)->font().pointSizeF(), 8.25);
         }
     }
 }
 
 void AutoTestTest::ledsAddUpToThePortByte() {
-    Bench bench;
-    ready(bench, false, false, false);
-    QTest::mouseClick(bench.bitButton(16), Qt::LeftButton); // B bit 0
-    QTest::mouseClick(bench.bitButton(9), Qt::LeftButton);  // B bit 7
-    QCOMPARE(bench.card.calls, (Calls{out(0x301, 1), out(0x301, 129)}));
+    TesterWindows windows;
+    ready(windows, false, false, false);
+    QTest::mouseClick(windows.bitButton(16), Qt::LeftButton); // B bit 0
+    QTest::mouseClick(windows.bitButton(9), Qt::LeftButton);  // B bit 7
+    QCOMPARE(windows.card.calls, (Calls{out(0x301, 1), out(0x301, 129)}));
 }
 
 void AutoTestTest::firstStartCountsOnEveryOutputAndReadsEveryInput() {
-    Bench bench;
-    ready(bench, false, true, false);
-    bench.card.reads[0x301] = 0x0F;
-    clickAutoTest(bench);
-    QCOMPARE(caption(bench), QStringLiteral("Auto Test")); // changes at the first tick
-    QVERIFY(bench.card.calls.empty());
-    tick(bench);
-    QCOMPARE(caption(bench), QStringLiteral("Stop (1 of 255)"));
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 1), in(0x301, 0x0F), out(0x302, 1)}));
-    QCOMPARE(bench.main<QLineEdit>("Text3")->text(), QStringLiteral("240"));
-    QCOMPARE(shownByte(bench, 0), 1);
-    QCOMPARE(shownByte(bench, 2), 1);
+    TesterWindows windows;
+    ready(windows, false, true, false);
+    windows.card.reads[0x301] = 0x0F;
+    clickAutoTest(windows);
+    QCOMPARE(caption(windows), QStringLiteral("Auto Test")); // changes at the first tick
+    QVERIFY(windows.card.calls.empty());
+    tick(windows);
+    QCOMPARE(caption(windows), QStringLiteral("Stop (1 of 255)"));
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 1), in(0x301, 0x0F), out(0x302, 1)}));
+    QCOMPARE(windows.main<QLineEdit>("Text3")->text(), QStringLiteral("240"));
+    QCOMPARE(shownByte(windows, 0), 1);
+    QCOMPARE(shownByte(windows, 2), 1);
 }
 
 void AutoTestTest::counterTurnsAt255AndAt0() {
-    Bench bench;
-    ready(bench, false, false, false);
-    clickAutoTest(bench);
-    tick(bench, 255);
-    QCOMPARE(caption(bench), QStringLiteral("Stop (255 of 255)"));
-    QCOMPARE(bench.card.writes().back(), out(0x302, 255));
-    QCOMPARE(shownByte(bench, 1), 255);
-    tick(bench);
-    QCOMPARE(caption(bench), QStringLiteral("Stop (254 of 0)"));
-    QCOMPARE(bench.card.writes().back(), out(0x302, 254));
-    tick(bench, 254);
-    QCOMPARE(caption(bench), QStringLiteral("Stop (0 of 0)"));
-    QVERIFY(allDark(bench));
-    tick(bench);
-    QCOMPARE(caption(bench), QStringLiteral("Stop (1 of 255)"));
+    TesterWindows windows;
+    ready(windows, false, false, false);
+    clickAutoTest(windows);
+    tick(windows, 255);
+    QCOMPARE(caption(windows), QStringLiteral("Stop (255 of 255)"));
+    QCOMPARE(windows.card.writes().back(), out(0x302, 255));
+    QCOMPARE(shownByte(windows, 1), 255);
+    tick(windows);
+    QCOMPARE(caption(windows), QStringLiteral("Stop (254 of 0)"));
+    QCOMPARE(windows.card.writes().back(), out(0x302, 254));
+    tick(windows, 254);
+    QCOMPARE(caption(windows), QStringLiteral("Stop (0 of 0)"));
+    QVERIFY(allDark(windows));
+    tick(windows);
+    QCOMPARE(caption(windows), QStringLiteral("Stop (1 of 255)"));
     // 511 ticks, three ports each, every value on every port in order.
-    const Calls writes = bench.card.writes();
+    const Calls writes = windows.card.writes();
     QCOMPARE(writes.size(), std::size_t{511 * 3});
     for (std::size_t t = 0; t < 511; ++t) {
         const int expected = t < 255 ? int(t) + 1 : (t < 510 ? 509 - int(t) : 1);
@@ -186,22 +170,22 @@ void AutoTestTest::counterTurnsAt255AndAt0() {
 }
 
 void AutoTestTest::secondStartAlternatesThePatterns() {
-    Bench bench;
-    ready(bench, false, false, false);
-    clickAutoTest(bench);
-    clickAutoTest(bench); // stop the counter
-    clickAutoTest(bench);
-    bench.card.clear();
-    tick(bench);
-    QCOMPARE(caption(bench), QStringLiteral("Stop"));
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 85), out(0x301, 170), out(0x302, 85)}));
-    QCOMPARE(shownByte(bench, 1), 170);
-    bench.card.clear();
-    tick(bench);
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 170), out(0x301, 85), out(0x302, 170)}));
-    bench.card.clear();
-    tick(bench);
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 85), out(0x301, 170), out(0x302, 85)}));
+    TesterWindows windows;
+    ready(windows, false, false, false);
+    clickAutoTest(windows);
+    clickAutoTest(windows); // stop the counter
+    clickAutoTest(windows);
+    windows.card.clear();
+    tick(windows);
+    QCOMPARE(caption(windows), QStringLiteral("Stop"));
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 85), out(0x301, 170), out(0x302, 85)}));
+    QCOMPARE(shownByte(windows, 1), 170);
+    windows.card.clear();
+    tick(windows);
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 170), out(0x301, 85), out(0x302, 170)}));
+    windows.card.clear();
+    tick(windows);
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 85), out(0x301, 170), out(0x302, 85)}));
 }
 
 void AutoTestTest::stopResetsInEveryModeAndDirection_data() {
@@ -216,120 +200,120 @@ void AutoTestTest::stopResetsInEveryModeAndDirection_data() {
 void AutoTestTest::stopResetsInEveryModeAndDirection() {
     QFETCH(int, starts);
     QFETCH(int, ticks);
-    Bench bench;
-    ready(bench, false, false, true);
+    TesterWindows windows;
+    ready(windows, false, false, true);
     for (int s = 1; s < starts; ++s) {
-        clickAutoTest(bench);
-        clickAutoTest(bench);
+        clickAutoTest(windows);
+        clickAutoTest(windows);
     }
-    clickAutoTest(bench);
-    tick(bench, ticks);
-    QVERIFY(!allDark(bench));
-    bench.card.clear();
-    bench.card.reads[0x302] = 0x80;
-    clickAutoTest(bench);
-    QVERIFY(allDark(bench));
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 0), out(0x301, 0), in(0x302, 0x80)}));
-    QCOMPARE(bench.main<QLineEdit>("Text4")->text(), QStringLiteral("127"));
-    QCOMPARE(caption(bench), QStringLiteral("Auto Test"));
-    QCOMPARE(bench.form->fields().StepValue, 0);
-    QVERIFY(!bench.timer("Timer2")->isEnabled());
-    bench.card.clear();
-    tick(bench);
-    QVERIFY2(bench.card.calls.empty(), "no tick after a stop");
+    clickAutoTest(windows);
+    tick(windows, ticks);
+    QVERIFY(!allDark(windows));
+    windows.card.clear();
+    windows.card.reads[0x302] = 0x80;
+    clickAutoTest(windows);
+    QVERIFY(allDark(windows));
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 0), out(0x301, 0), in(0x302, 0x80)}));
+    QCOMPARE(windows.main<QLineEdit>("Text4")->text(), QStringLiteral("127"));
+    QCOMPARE(caption(windows), QStringLiteral("Auto Test"));
+    QCOMPARE(windows.form->fields().StepValue, 0);
+    QVERIFY(!windows.timer("Timer2")->isEnabled());
+    windows.card.clear();
+    tick(windows);
+    QVERIFY2(windows.card.calls.empty(), "no tick after a stop");
 }
 
 void AutoTestTest::startsAlternateTheModes() {
-    Bench bench;
-    ready(bench, false, false, false);
+    TesterWindows windows;
+    ready(windows, false, false, false);
     for (int start = 0; start < 4; ++start) {
-        clickAutoTest(bench);
-        bench.card.clear();
-        tick(bench);
+        clickAutoTest(windows);
+        windows.card.clear();
+        tick(windows);
         const bool counter = start % 2 == 0;
-        QCOMPARE(bench.card.writes().front().value, counter ? 1 : 85);
-        QCOMPARE(caption(bench),
+        QCOMPARE(windows.card.writes().front().value, counter ? 1 : 85);
+        QCOMPARE(caption(windows),
                  counter ? QStringLiteral("Stop (1 of 255)") : QStringLiteral("Stop"));
-        clickAutoTest(bench);
+        clickAutoTest(windows);
     }
 }
 
 void AutoTestTest::bitClickDuringTheTestTakesEffectAtOnce() {
-    Bench bench;
-    ready(bench, false, false, false);
-    clickAutoTest(bench);
-    tick(bench, 4); // all ports show 4
-    bench.card.clear();
-    QTest::mouseClick(bench.bitButton(1), Qt::LeftButton);
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 5)}));
-    tick(bench);
-    QCOMPARE(bench.card.writes()[1], out(0x300, 5)); // the counter's own 5
-    QCOMPARE(shownByte(bench, 0), 5);
+    TesterWindows windows;
+    ready(windows, false, false, false);
+    clickAutoTest(windows);
+    tick(windows, 4); // all ports show 4
+    windows.card.clear();
+    QTest::mouseClick(windows.bitButton(1), Qt::LeftButton);
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 5)}));
+    tick(windows);
+    QCOMPARE(windows.card.writes()[1], out(0x300, 5)); // the counter's own 5
+    QCOMPARE(shownByte(windows, 0), 5);
 }
 
 void AutoTestTest::unlockDuringTheTestStopsIt() {
-    Bench bench;
-    ready(bench, false, true, false);
-    clickAutoTest(bench);
-    tick(bench, 9);
-    bench.card.clear();
-    bench.clickToggle();
-    QVERIFY(!bench.timer("Timer2")->isEnabled());
-    QVERIFY(allDark(bench));
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 0), in(0x301, 0xFF), out(0x302, 0)}));
-    QCOMPARE(caption(bench), QStringLiteral("Auto Test"));
-    QVERIFY(!bench.command25()->isEnabled());
-    QCOMPARE(bench.form->fields().StepValue, 0);
+    TesterWindows windows;
+    ready(windows, false, true, false);
+    clickAutoTest(windows);
+    tick(windows, 9);
+    windows.card.clear();
+    windows.clickToggle();
+    QVERIFY(!windows.timer("Timer2")->isEnabled());
+    QVERIFY(allDark(windows));
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 0), in(0x301, 0xFF), out(0x302, 0)}));
+    QCOMPARE(caption(windows), QStringLiteral("Auto Test"));
+    QVERIFY(!windows.command25()->isEnabled());
+    QCOMPARE(windows.form->fields().StepValue, 0);
 }
 
 void AutoTestTest::inputPortsAreNeverWritten() {
-    Bench bench;
-    ready(bench, true, false, true);
+    TesterWindows windows;
+    ready(windows, true, false, true);
     for (int start = 0; start < 2; ++start) {
-        clickAutoTest(bench);
-        tick(bench, 20);
-        clickAutoTest(bench);
+        clickAutoTest(windows);
+        tick(windows, 20);
+        clickAutoTest(windows);
     }
-    for (const auto& call : bench.card.writes()) {
+    for (const auto& call : windows.card.writes()) {
         QCOMPARE(call.port, 0x301);
     }
-    QCOMPARE(bench.card.readsMade().size(), std::size_t{2 * 2 * 21});
+    QCOMPARE(windows.card.readsMade().size(), std::size_t{2 * 2 * 21});
 }
 
 void AutoTestTest::directionChangeBetweenTicksTakesEffectAtTheNextTick() {
-    Bench bench;
-    ready(bench, false, false, false);
-    bench.clickToggle();
-    bench.lock(QStringLiteral("300")); // the dialog is open again, and stays open
-    clickAutoTest(bench);
-    tick(bench, 2);
-    bench.confirm(false, false, true);
-    bench.card.clear();
-    tick(bench);
-    QCOMPARE(bench.card.calls, (Calls{out(0x300, 3), out(0x301, 3), in(0x302, 0xFF)}));
+    TesterWindows windows;
+    ready(windows, false, false, false);
+    windows.clickToggle();
+    windows.lock(QStringLiteral("300")); // the dialog is open again, and stays open
+    clickAutoTest(windows);
+    tick(windows, 2);
+    windows.confirm(false, false, true);
+    windows.card.clear();
+    tick(windows);
+    QCOMPARE(windows.card.calls, (Calls{out(0x300, 3), out(0x301, 3), in(0x302, 0xFF)}));
 }
 
 void AutoTestTest::failedReadIsNotShownAsANumber() {
-    Bench bench;
-    ready(bench, false, false, true);
-    bench.card.reads[0x302] = 300;
-    clickAutoTest(bench);
-    tick(bench, 3);
-    QCOMPARE(bench.main<QLineEdit>("Text4")->text(), QStringLiteral("Read error"));
-    QCOMPARE(bench.failures.size(), std::size_t{1});
-    bench.card.reads[0x302] = 0x7F;
-    tick(bench);
-    QCOMPARE(bench.main<QLineEdit>("Text4")->text(), QStringLiteral("128"));
+    TesterWindows windows;
+    ready(windows, false, false, true);
+    windows.card.reads[0x302] = 300;
+    clickAutoTest(windows);
+    tick(windows, 3);
+    QCOMPARE(windows.main<QLineEdit>("Text4")->text(), QStringLiteral("Read error"));
+    QCOMPARE(windows.failures.size(), std::size_t{1});
+    windows.card.reads[0x302] = 0x7F;
+    tick(windows);
+    QCOMPARE(windows.main<QLineEdit>("Text4")->text(), QStringLiteral("128"));
 }
 
 void AutoTestTest::runsWithEveryPortAnInput() {
-    Bench bench;
-    ready(bench, true, true, true);
-    clickAutoTest(bench);
-    tick(bench, 2);
-    QCOMPARE(bench.card.calls, (Calls{in(0x300, 0xFF), in(0x301, 0xFF), in(0x302, 0xFF),
-                                      in(0x300, 0xFF), in(0x301, 0xFF), in(0x302, 0xFF)}));
-    QCOMPARE(caption(bench), QStringLiteral("Stop (2 of 255)"));
+    TesterWindows windows;
+    ready(windows, true, true, true);
+    clickAutoTest(windows);
+    tick(windows, 2);
+    QCOMPARE(windows.card.calls, (Calls{in(0x300, 0xFF), in(0x301, 0xFF), in(0x302, 0xFF),
+                                        in(0x300, 0xFF), in(0x301, 0xFF), in(0x302, 0xFF)}));
+    QCOMPARE(caption(windows), QStringLiteral("Stop (2 of 255)"));
 }
 
 QTEST_MAIN(AutoTestTest)

@@ -3,8 +3,9 @@
 #include "app/card_session.h"
 #include "main_window/main_form.h"
 #include "platform/toolkit/gated_timer.h"
-#include "support/bench.h"
 #include "support/recording_messages.h"
+#include "support/session_windows.h"
+#include "support/tester_windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <dlfcn.h>
 
 using testing_support::RecordingMessages;
+using testing_support::SessionWindows;
 
 class CardSessionTest : public QObject {
     Q_OBJECT
@@ -24,11 +26,8 @@ private slots:
 };
 
 void CardSessionTest::withoutALibraryTheSimulatedCardAnswersAndSaysSo() {
-    RecordingMessages messages;
-    CardSession session(messages, "libno-such-8255.so");
-    MainForm form(session.driver(), messages);
-    session.attach(form);
-    form.show();
+    SessionWindows windows("libno-such-8255.so");
+    auto& [messages, session, form] = windows;
     auto* notice = form.findChild<QLabel*>(QStringLiteral("CardNotice"));
     QVERIFY(notice->isHidden());
 
@@ -54,11 +53,8 @@ void CardSessionTest::withoutALibraryTheSimulatedCardAnswersAndSaysSo() {
 }
 
 void CardSessionTest::aLibraryOnTheSearchPathIsUsed() {
-    RecordingMessages messages;
-    CardSession session(messages);
-    MainForm form(session.driver(), messages);
-    session.attach(form);
-    form.show();
+    SessionWindows windows;
+    auto& [messages, session, form] = windows;
     testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, true);
     QVERIFY(!session.usingSimulated());
     QCOMPARE(session.simulatedCard().controlRegister(), platform::SimulatedCard::kPowerUpControl);
@@ -73,10 +69,9 @@ void CardSessionTest::aLibraryOnTheSearchPathIsUsed() {
 }
 
 void CardSessionTest::nothingLoadsBeforeTheFirstCardAccess() {
-    RecordingMessages messages;
-    CardSession session(messages, "libno-such-8255.so");
-    MainForm form(session.driver(), messages);
-    session.attach(form);
+    SessionWindows windows("libno-such-8255.so", CardSession::CardChoice::LibraryOrSimulated,
+                           false);
+    auto& [messages, session, form] = windows;
     // An unlock before any lock resets ports 0, which never reach a driver.
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Check1")), Qt::LeftButton);
     QVERIFY(!session.usingSimulated());

@@ -1,7 +1,8 @@
 // Drivers that fail: each leaves the windows consistent, tells the user once, and loses
 // nothing the user set.
 #include "app/card_session.h"
-#include "support/bench.h"
+#include "support/session_windows.h"
+#include "support/tester_windows.h"
 
 #include "platform/toolkit/led_indicator.h"
 
@@ -11,10 +12,11 @@
 #include <chrono>
 #include <thread>
 
-using testing_support::Bench;
 using testing_support::out;
 using testing_support::RecordingDriver;
 using testing_support::RecordingMessages;
+using testing_support::SessionWindows;
+using testing_support::TesterWindows;
 
 namespace {
 
@@ -43,16 +45,6 @@ private:
     int depth_ = 0;
 };
 
-int shownByte(const MainForm& form, int firstShape, int step) {
-    int byte = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        const auto* led = form.findChild<toolkit::LedIndicator*>(
-            QStringLiteral("Shape%1").arg(firstShape + step * bit));
-        byte |= (led->fillStyle() == card::kLit) << bit;
-    }
-    return byte;
-}
-
 } // namespace
 
 class DriverFaultsTest : public QObject {
@@ -64,26 +56,23 @@ private slots:
 };
 
 void DriverFaultsTest::failingWritesAreToldOnceAndTheLedsKeepTheUsersBits() {
-    Bench bench;
-    bench.card.writeStatus = -1;
-    bench.card.failureText = "card not answering";
-    bench.lock(QStringLiteral("300"));
-    bench.confirm(false, false, false);
-    QTest::mouseClick(bench.bitButton(1), Qt::LeftButton);
-    QTest::mouseClick(bench.bitButton(3), Qt::LeftButton);
-    QCOMPARE(bench.failures.size(), std::size_t{1});
-    QVERIFY(bench.failures.front().find("card not answering") != std::string::npos);
-    QCOMPARE(shownByte(*bench.form, 1, 1), 5);
-    QCOMPARE(bench.card.writes().back(), out(0x300, 5)); // every write was still tried
-    QCOMPARE(bench.form->fields().LastResult, -1);
+    TesterWindows windows;
+    windows.card.writeStatus = -1;
+    windows.card.failureText = "card not answering";
+    windows.lock(QStringLiteral("300"));
+    windows.confirm(false, false, false);
+    QTest::mouseClick(windows.bitButton(1), Qt::LeftButton);
+    QTest::mouseClick(windows.bitButton(3), Qt::LeftButton);
+    QCOMPARE(windows.failures.size(), std::size_t{1});
+    QVERIFY(windows.failures.front().find("card not answering") != std::string::npos);
+    QCOMPARE(testing_support::shownByte(*windows.form, 0), 5);
+    QCOMPARE(windows.card.writes().back(), out(0x300, 5)); // every write was still tried
+    QCOMPARE(windows.form->fields().LastResult, -1);
 }
 
 void DriverFaultsTest::aLibraryLackingAFunctionFallsBackAndSaysWhy() {
-    RecordingMessages messages;
-    CardSession session(messages, "libfake_out_only.so");
-    MainForm form(session.driver(), messages);
-    session.attach(form);
-    form.show();
+    SessionWindows windows("libfake_out_only.so");
+    auto& [messages, session, form] = windows;
     testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, false);
     QVERIFY(session.usingSimulated());
     QVERIFY(form.findChild<QLabel*>(QStringLiteral("CardNotice"))->isVisible());
@@ -114,7 +103,7 @@ void DriverFaultsTest::aSlowDriverNeverRunsOneTickInsideAnother() {
         QCOMPARE(calls[i].port, 0x300 + int(i % 3));
     }
     QCOMPARE(calls[calls.size() - 3], out(0x300, 0));
-    QCOMPARE(shownByte(form, 1, 1), 0);
+    QCOMPARE(testing_support::shownByte(form, 0), 0);
     QVERIFY(messages.shown.isEmpty());
 }
 

@@ -4,7 +4,7 @@
 // fails.
 //
 //   event_storm_test [--seed N] [--events N] [QtTest options]
-#include "support/bench.h"
+#include "support/tester_windows.h"
 
 #include "platform/toolkit/led_indicator.h"
 
@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
-using testing_support::Bench;
 using testing_support::RecordingDriver;
+using testing_support::TesterWindows;
 
 namespace {
 
@@ -92,7 +92,7 @@ public:
     Storm() {
         for (int n = 1; n <= 24; ++n) {
             shapes_[static_cast<std::size_t>(n)] =
-                bench_.form->findChild<toolkit::LedIndicator*>(QStringLiteral("Shape%1").arg(n));
+                windows_.form->findChild<toolkit::LedIndicator*>(QStringLiteral("Shape%1").arg(n));
         }
     }
 
@@ -107,22 +107,19 @@ public:
     }
 
 private:
-    static constexpr std::array<int, 3> kBitZero{1, 16, 24};
-    static constexpr std::array<int, 3> kStep{1, -1, -1};
-
+    // From the indicators found once, not searched for after every event.
     int shownByte(int port) const {
         int byte = 0;
         for (int bit = 0; bit < 8; ++bit) {
-            const int n = kBitZero[std::size_t(port)] + kStep[std::size_t(port)] * bit;
-            byte |= (shapes_[std::size_t(n)]->fillStyle() == card::kLit) << bit;
+            const auto n = std::size_t(testing_support::shapeNumber(port, bit));
+            byte |= (shapes_[n]->fillStyle() == card::kLit) << bit;
         }
         return byte;
     }
     std::int16_t portAddress(int port) const {
-        const auto& f = bench_.form->fields();
-        return port == 0 ? f.PortA : port == 1 ? f.PortB : f.PortC;
+        return windows_.form->fields()[static_cast<card::Port>(port)];
     }
-    bool isOutput(int port) const { return bench_.form->isOutput(static_cast<card::Port>(port)); }
+    bool isOutput(int port) const { return windows_.form->isOutput(static_cast<card::Port>(port)); }
     bool visible(QWidget* w) const { return w && w->isVisible() && w->isEnabled(); }
 
     void click(QWidget* w) {
@@ -131,16 +128,16 @@ private:
         }
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        if (bench_.text1()->isEnabled()) { // nobody can type into a disabled box
-            QTest::keyClick(bench_.text1(), k, mods);
+        if (windows_.text1()->isEnabled()) { // nobody can type into a disabled box
+            QTest::keyClick(windows_.text1(), k, mods);
         }
     }
 
     void perform(const Event& e) {
         switch (e.kind) {
         case Kind::Type:
-            if (bench_.text1()->isEnabled()) {
-                QTest::keyClicks(bench_.text1(), QString(kTypeable.at(e.arg)));
+            if (windows_.text1()->isEnabled()) {
+                QTest::keyClicks(windows_.text1(), QString(kTypeable.at(e.arg)));
             }
             break;
         case Kind::Backspace:
@@ -150,31 +147,31 @@ private:
             key(Qt::Key_Return);
             break;
         case Kind::Toggle:
-            click(bench_.check1());
+            click(windows_.check1());
             break;
         case Kind::Option:
-            click(bench_.inDialog<QPushButton>(("Option" + std::to_string(e.arg)).c_str()));
+            click(windows_.inDialog<QPushButton>(("Option" + std::to_string(e.arg)).c_str()));
             break;
         case Kind::Ok:
-            click(bench_.inDialog<QPushButton>("Command1"));
+            click(windows_.inDialog<QPushButton>("Command1"));
             break;
         case Kind::Bit:
-            click(bench_.bitButton(e.arg));
+            click(windows_.bitButton(e.arg));
             break;
         case Kind::AutoTest:
-            click(bench_.command25());
+            click(windows_.command25());
             break;
         case Kind::Clock:
-            bench_.timer("Timer1")->fire();
+            windows_.timer("Timer1")->fire();
             break;
         case Kind::Tick:
-            bench_.timer("Timer2")->fire();
+            windows_.timer("Timer2")->fire();
             break;
         case Kind::Relock:
-            if (bench_.text1()->isEnabled()) {
+            if (windows_.text1()->isEnabled()) {
                 key(Qt::Key_A, Qt::ControlModifier);
                 key(Qt::Key_Backspace);
-                QTest::keyClicks(bench_.text1(),
+                QTest::keyClicks(windows_.text1(),
                                  QString::fromLatin1(kAddresses[std::size_t(e.arg)]));
                 key(Qt::Key_Return);
             }
@@ -182,17 +179,33 @@ private:
         }
     }
 
+    using Calls = std::vector<RecordingDriver::Call>;
+
     std::optional<std::string> apply(const Event& e) {
-        const bool testWasRunning = bench_.timer("Timer2")->isEnabled();
-        const std::size_t firstNew = bench_.card.calls.size();
+        const bool testWasRunning = windows_.timer("Timer2")->isEnabled();
+        const std::size_t firstNew = windows_.card.calls.size();
         std::array<bool, 3> outputBefore{isOutput(0), isOutput(1), isOutput(2)};
         perform(e);
-        bench_.messages.shown.clear();
-        const auto& calls = bench_.card.calls;
-        const std::vector<RecordingDriver::Call> fresh(calls.begin() + long(firstNew), calls.end());
+        windows_.messages.shown.clear();
+        const auto& calls = windows_.card.calls;
+        const Calls fresh(calls.begin() + long(firstNew), calls.end());
         std::ostringstream why;
+        checkCallsStayOnTheCard(fresh, why);
+        followLatches(e, fresh, why);
+        if (e.kind == Kind::Tick && testWasRunning) {
+            checkTickFollowsDirections(fresh, outputBefore, why);
+        }
+        checkLedStates(why);
+        if (isReset(e, testWasRunning)) {
+            checkReset(fresh, why);
+        }
+        checkCaptions(why);
+        checkPanelsShowTheLatches(why);
+        return why.str().empty() ? std::nullopt : std::optional(why.str());
+    }
 
-        // Only the card's window is ever addressed, with bytes.
+    // Only the card's window is ever addressed, with bytes.
+    static void checkCallsStayOnTheCard(const Calls& fresh, std::ostringstream& why) {
         for (const auto& c : fresh) {
             if (c.port < 0x300 || c.port > 0x322) {
                 why << "call to port " << c.port << " outside the card";
@@ -200,12 +213,15 @@ private:
                 why << "value " << c.value << " written to " << c.port;
             }
         }
+    }
 
-        // Only OK writes control words, and only the eight mode 0 words.
+    // Only OK writes control words, and only the eight mode 0 words; every write after it
+    // is what the port now holds.
+    void followLatches(const Event& e, const Calls& fresh, std::ostringstream& why) {
         std::size_t portWritesFrom = 0;
         if (e.kind == Kind::Ok && !fresh.empty() &&
-            fresh.front().kind == RecordingDriver::Kind::Out && bench_.dialog() &&
-            fresh.front().port == bench_.dialog()->fields().CardBase + 3) {
+            fresh.front().kind == RecordingDriver::Kind::Out && windows_.dialog() &&
+            fresh.front().port == windows_.dialog()->fields().CardBase + 3) {
             const int word = fresh.front().value;
             if ((word & 0xE4) != 0x80 || ((word >> 3) & 1) != (word & 1)) {
                 why << "control word " << word << " is not a mode 0 word";
@@ -218,64 +234,75 @@ private:
                 latch_[fresh[i].port] = fresh[i].value;
             }
         }
+    }
 
-        // A tick writes only output ports and reads only input ports.
-        if (e.kind == Kind::Tick && testWasRunning) {
-            for (const auto& c : fresh) {
-                for (int p = 0; p < 3; ++p) {
-                    if (c.port == portAddress(p) &&
-                        (c.kind == RecordingDriver::Kind::Out) != outputBefore[std::size_t(p)]) {
-                        why << "tick " << (c.kind == RecordingDriver::Kind::Out ? "wrote" : "read")
-                            << " port " << c.port << " against its direction";
-                    }
+    // A tick writes only output ports and reads only input ports.
+    void checkTickFollowsDirections(const Calls& fresh, const std::array<bool, 3>& outputBefore,
+                                    std::ostringstream& why) const {
+        for (const auto& c : fresh) {
+            for (int p = 0; p < 3; ++p) {
+                if (c.port == portAddress(p) &&
+                    (c.kind == RecordingDriver::Kind::Out) != outputBefore[std::size_t(p)]) {
+                    why << "tick " << (c.kind == RecordingDriver::Kind::Out ? "wrote" : "read")
+                        << " port " << c.port << " against its direction";
                 }
             }
         }
+    }
 
+    void checkLedStates(std::ostringstream& why) const {
         for (int n = 1; n <= 24; ++n) {
             const card::FillFlag f = shapes_[std::size_t(n)]->fillStyle();
             if (f != 0 && f != 1) {
                 why << "Shape" << n << " holds " << f;
             }
         }
+    }
 
-        // After every reset: all dark, outputs written 0, the counter at 0.
+    bool isReset(const Event& e, bool testWasRunning) const {
         const bool stopped =
-            e.kind == Kind::AutoTest && testWasRunning && !bench_.timer("Timer2")->isEnabled();
+            e.kind == Kind::AutoTest && testWasRunning && !windows_.timer("Timer2")->isEnabled();
         const bool unlocked =
             (e.kind == Kind::Toggle || e.kind == Kind::Enter || e.kind == Kind::Relock) &&
-            !bench_.check1()->isChecked();
-        if (stopped || unlocked) {
-            for (int n = 1; n <= 24; ++n) {
-                if (shapes_[std::size_t(n)]->fillStyle() != card::kDark) {
-                    why << "Shape" << n << " lit after a reset";
-                }
-            }
-            if (bench_.form->fields().StepValue != 0) {
-                why << "StepValue " << bench_.form->fields().StepValue << " after a reset";
-            }
-            for (int p = 0; p < 3; ++p) {
-                if (isOutput(p) && portAddress(p) != 0 &&
-                    std::find(fresh.begin(), fresh.end(),
-                              testing_support::out(portAddress(p), 0)) == fresh.end()) {
-                    why << "output port " << portAddress(p) << " not written 0 by the reset";
-                }
+            !windows_.check1()->isChecked();
+        return stopped || unlocked;
+    }
+
+    // After every reset: all dark, outputs written 0, the counter at 0.
+    void checkReset(const Calls& fresh, std::ostringstream& why) const {
+        for (int n = 1; n <= 24; ++n) {
+            if (shapes_[std::size_t(n)]->fillStyle() != card::kDark) {
+                why << "Shape" << n << " lit after a reset";
             }
         }
+        if (windows_.form->fields().StepValue != 0) {
+            why << "StepValue " << windows_.form->fields().StepValue << " after a reset";
+        }
+        for (int p = 0; p < 3; ++p) {
+            if (isOutput(p) && portAddress(p) != 0 &&
+                std::find(fresh.begin(), fresh.end(), testing_support::out(portAddress(p), 0)) ==
+                    fresh.end()) {
+                why << "output port " << portAddress(p) << " not written 0 by the reset";
+            }
+        }
+    }
 
+    void checkCaptions(std::ostringstream& why) const {
         static const QRegularExpression autoTestCaption(
             QStringLiteral("^(Auto Test|Stop|Stop \\((\\d{1,3}) of (255|0)\\))$"));
-        const auto match = autoTestCaption.match(bench_.command25()->text());
+        const auto match = autoTestCaption.match(windows_.command25()->text());
         if (!match.hasMatch() || match.captured(2).toInt() > 255) {
-            why << "Auto Test caption \"" << bench_.command25()->text().toStdString() << "\"";
+            why << "Auto Test caption \"" << windows_.command25()->text().toStdString() << "\"";
         }
-        const QString lock = bench_.check1()->text();
+        const QString lock = windows_.check1()->text();
         if (lock != QLatin1String("Lock") && lock != QLatin1String("Locked") &&
             lock != QLatin1String("Unlocked")) {
             why << "lock caption \"" << lock.toStdString() << "\"";
         }
+    }
 
-        // What an output panel shows is what its port holds.
+    // What an output panel shows is what its port holds.
+    void checkPanelsShowTheLatches(std::ostringstream& why) const {
         for (int p = 0; p < 3; ++p) {
             if (isOutput(p) && portAddress(p) != 0) {
                 const auto held = latch_.find(portAddress(p));
@@ -286,7 +313,6 @@ private:
                 }
             }
         }
-        return why.str().empty() ? std::nullopt : std::optional(why.str());
     }
 
     // A mode-set word clears the output latches of its card.
@@ -296,7 +322,7 @@ private:
         }
     }
 
-    Bench bench_;
+    TesterWindows windows_;
     std::array<toolkit::LedIndicator*, 25> shapes_{};
     std::map<std::int16_t, int> latch_;
 };

@@ -4,8 +4,6 @@
 #include <QRect>
 #include <QString>
 
-#include <string_view>
-
 class QWidget;
 
 namespace toolkit {
@@ -26,13 +24,5 @@ QFont designFont(const QString& family, double pointSize, bool bold = false, boo
 // Places a top-level window at the centre of its screen. Done by the program itself,
 // since a bare X server without a window manager would leave it at the corner.
 void centerOnScreen(QWidget& window);
-
-// The program's name, which a message box given no title of its own shows.
-inline constexpr const char* kApplicationTitle = "Korvix Card Tester";
-
-// The windows' texts as the card logic reads them.
-inline std::u16string_view utf16View(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 } // namespace toolkit

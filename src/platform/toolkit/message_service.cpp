@@ -1,6 +1,6 @@
 #include "platform/toolkit/message_service.h"
 
-#include "platform/toolkit/design.h"
+#include "platform/toolkit/text.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,6 +1,7 @@
-#include "platform/bench/simulated_card_panel.h"
+#include "platform/simulated_card_window/simulated_card_panel.h"
 
-#include "platform/simulated_card.h"
+#include "card/address.h"
+#include "card/hex_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -46,11 +47,10 @@ private:
 
 namespace {
 
-constexpr int kPins = SimulatedCard::kPorts * SimulatedCard::kBits;
 const char* const kPortNames[] = {"A", "B", "C"};
 
 QString hex(int value) {
-    return QString::number(value, 16).toUpper();
+    return QString::fromStdString(card::hexText(static_cast<unsigned>(value)));
 }
 
 } // namespace
@@ -61,7 +61,18 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     setObjectName(QStringLiteral("SimulatedCardPanel"));
     setWindowTitle(QStringLiteral("Korvix Simulated Card"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildPins());
+    layout->addWidget(buildBenchControls());
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("CardStatus"));
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+    connectBenchControls();
+    card_.setOnChange([this] { refresh(); });
+    refresh();
+}
 
+QWidget* SimulatedCardPanel::buildPins() {
     auto* pinsBox =
         new QGroupBox(QStringLiteral("Pins (lit = high; click an input to pull it low)"), this);
     auto* grid = new QGridLayout(pinsBox);
@@ -86,8 +97,10 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
             directions_[index] = direction;
         }
     }
-    layout->addWidget(pinsBox);
+    return pinsBox;
+}
 
+QWidget* SimulatedCardPanel::buildBenchControls() {
     auto* benchBox = new QGroupBox(QStringLiteral("Bench"), this);
     auto* form = new QFormLayout(benchBox);
     cable_ = new QComboBox(benchBox);
@@ -121,21 +134,20 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     whereLayout->addWidget(new QLabel(QStringLiteral("bit"), where));
     whereLayout->addWidget(faultBit_);
     form->addRow(QStringLiteral("at"), where);
+    faultPort_->setEnabled(false); // until a fault needs a place
+    faultBit_->setEnabled(false);
 
     jumper_ = new QComboBox(benchBox);
     jumper_->setObjectName(QStringLiteral("JumperBase"));
-    for (int base = 0x300; base <= 0x31F; ++base) {
+    for (int base = card::kFirstBase; base <= card::kLastBase; ++base) {
         jumper_->addItem(hex(base), base);
     }
     jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
     form->addRow(QStringLiteral("Card jumpered at"), jumper_);
-    layout->addWidget(benchBox);
+    return benchBox;
+}
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("CardStatus"));
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-
+void SimulatedCardPanel::connectBenchControls() {
     connect(cable_, &QComboBox::currentIndexChanged, this, [this] {
         card_.setCable(static_cast<SimulatedCard::Cable>(cable_->currentData().toInt()));
     });
@@ -144,11 +156,6 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     connect(faultBit_, &QSpinBox::valueChanged, this, &SimulatedCardPanel::applyFault);
     connect(jumper_, &QComboBox::currentIndexChanged, this,
             [this] { card_.setBase(static_cast<std::int16_t>(jumper_->currentData().toInt())); });
-
-    faultPort_->setEnabled(false); // until a fault needs a place
-    faultBit_->setEnabled(false);
-    card_.setOnChange([this] { refresh(); });
-    refresh();
 }
 
 SimulatedCardPanel::~SimulatedCardPanel() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/simulated_card.h"
+
 #include <QWidget>
 
 #include <array>
@@ -10,7 +12,6 @@ class QSpinBox;
 
 namespace platform {
 
-class SimulatedCard;
 class PinButton;
 
 // The simulated card as a bench: each of the 24 pins with its direction as the card was
@@ -31,11 +32,14 @@ public:
     void refresh();
 
 private:
+    QWidget* buildPins();
+    QWidget* buildBenchControls();
+    void connectBenchControls();
     void applyFault();
 
     SimulatedCard& card_;
-    std::array<PinButton*, 24> pins_{};
-    std::array<QLabel*, 24> directions_{};
+    std::array<PinButton*, SimulatedCard::kPins> pins_{};
+    std::array<QLabel*, SimulatedCard::kPins> directions_{};
     QComboBox* cable_ = nullptr;
     QComboBox* fault_ = nullptr;
     QComboBox* faultPort_ = nullptr;

@@ -3,6 +3,7 @@
 #include "card/guarded_driver.h"
 #include "main_window/main_form.h"
 #include "platform/toolkit/gated_timer.h"
+#include "platform/toolkit/led_indicator.h"
 #include "settings_dialog/properties.h"
 #include "support/recording_driver.h"
 #include "support/recording_messages.h"
@@ -15,6 +16,26 @@
 #include <memory>
 
 namespace testing_support {
+
+// The designer number of a port's LED (Shape) and bit button (Command) for a bit:
+// port A counts 1..8 from bit 0, B 16..9 and C 24..17.
+constexpr int shapeNumber(int port, int bit) {
+    return port == 0 ? 1 + bit : (port == 1 ? 16 : 24) - bit;
+}
+
+// The LED indicator Shape<number> of the main window.
+inline toolkit::LedIndicator* shape(const QWidget& form, int number) {
+    return form.findChild<toolkit::LedIndicator*>(QStringLiteral("Shape%1").arg(number));
+}
+
+// The byte a port's LEDs show: a lit LED is a 1 bit.
+inline int shownByte(const QWidget& form, int port) {
+    int byte = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        byte |= (shape(form, shapeNumber(port, bit))->fillStyle() == card::kLit) << bit;
+    }
+    return byte;
+}
 
 // Chooses each port's direction in the open settings dialog and presses OK.
 inline void confirmDirections(MainForm& form, bool aInput, bool bInput, bool cInput) {
@@ -40,9 +61,9 @@ inline void lockAndConfirm(MainForm& form, const QString& address, bool aInput, 
 
 // The two windows on a recording card, shown on the offscreen platform and driven
 // with real clicks and key presses.
-class Bench {
+class TesterWindows {
 public:
-    Bench()
+    TesterWindows()
         : guarded(card, [this](const std::string& text) { failures.push_back(text); })
         , form(std::make_unique<MainForm>(guarded, messages)) {
         form->show();

@@ -1,0 +1,178 @@
+// The simulated card's window together with the main window: what its wiring and faults
+// are set to shows in what the tester reads, and it changes no call the tester makes.
+#include "app/card_session.h"
+#include "main_window/main_form.h"
+#include "platform/simulated_card_window/simulated_card_panel.h"
+#include "platform/toolkit/gated_timer.h"
+#include "settings_dialog/properties.h"
+#include "support/recording_driver.h"
+#include "support/recording_messages.h"
+#include "support/tester_windows.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using testing_support::RecordingMessages;
+
+namespace {
+
+using Call = testing_support::RecordingDriver::Call;
+
+// The tester on the simulated card, the card's window open.
+struct SimulatedCardWindows {
+    SimulatedCardWindows()
+        : session(messages, "libno-such-8255.so", CardSession::CardChoice::SimulatedOnly)
+        , recorder(&session.driver())
+        , form(recorder, messages) {
+        form.show();
+        session.attach(form);
+    }
+    template <typename T = QWidget> T* panel(const char* name) {
+        return session.simulatedCardPanel()->findChild<T*>(QString::fromLatin1(name));
+    }
+    template <typename T = QWidget> T* main(const char* name) {
+        return form.findChild<T*>(QString::fromLatin1(name));
+    }
+    void lockAndConfirm(bool aInput, bool bInput, bool cInput) {
+        testing_support::lockAndConfirm(form, QStringLiteral("300"), aInput, bInput, cInput);
+    }
+    void startAutoTest() { QTest::mouseClick(main<QPushButton>("Command25"), Qt::LeftButton); }
+    void tick() { form.findChild<toolkit::GatedTimer*>(QStringLiteral("Timer2"))->fire(); }
+    QString display(const char* name) { return main<QLineEdit>(name)->text(); }
+    bool pinLit(const char* name) {
+        return session.simulatedCard().pinLevels(name[3] - 'A') >> (name[4] - '0') & 1;
+    }
+
+    RecordingMessages messages;
+    CardSession session;
+    testing_support::RecordingDriver recorder;
+    MainForm form;
+};
+
+} // namespace
+
+class SimulatedCardWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensBesideTheMainWindow();
+    void loopbackShowsTheCounterOnTheInputDisplay();
+    void stuckBitShowsInTheDisplay();
+    void clickedPinIsReadAtTheNextTick();
+    void modeSetClearsTheLevelsShown();
+    void panelShowsTheProgrammedDirections();
+    void benchChangesNoCallTheTesterMakes();
+};
+
+void SimulatedCardWindowTest::opensBesideTheMainWindow() {
+    SimulatedCardWindows windows;
+    QWidget* panel = windows.session.simulatedCardPanel();
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Korvix Simulated Card"));
+    QVERIFY(!panel->frameGeometry().intersects(windows.form.frameGeometry()));
+    QCOMPARE(panel->frameGeometry().top(), windows.form.frameGeometry().top());
+    QVERIFY(windows.main<QLabel>("CardNotice")->isVisible());
+    QVERIFY2(windows.messages.shown.isEmpty(), "asked for on the command line: no box");
+    QCOMPARE(windows.form.windowTitle(), QStringLiteral("Korvix Card Tester (Alpha Version)"));
+}
+
+void SimulatedCardWindowTest::loopbackShowsTheCounterOnTheInputDisplay() {
+    SimulatedCardWindows windows;
+    windows.lockAndConfirm(false, false, true);
+    windows.panel<QComboBox>("Cable")->setCurrentIndex(2); // loopback A to C
+    windows.startAutoTest();
+    for (int step = 1; step <= 20; ++step) {
+        windows.tick();
+        QCOMPARE(windows.display("Text4"), QString::number(255 - step));
+    }
+}
+
+void SimulatedCardWindowTest::stuckBitShowsInTheDisplay() {
+    SimulatedCardWindows windows;
+    windows.lockAndConfirm(false, false, true);
+    windows.panel<QComboBox>("Fault")->setCurrentIndex(2); // stuck low
+    windows.panel<QComboBox>("FaultPort")->setCurrentIndex(2);
+    windows.panel<QSpinBox>("FaultBit")->setValue(4);
+    QVERIFY(!windows.pinLit("PinC4"));
+    windows.startAutoTest();
+    windows.tick();
+    QCOMPARE(windows.display("Text4"), QStringLiteral("16")); // reads 0xEF
+}
+
+void SimulatedCardWindowTest::clickedPinIsReadAtTheNextTick() {
+    SimulatedCardWindows windows;
+    windows.lockAndConfirm(false, true, false);
+    windows.startAutoTest();
+    windows.tick();
+    QCOMPARE(windows.display("Text3"), QStringLiteral("0"));
+    QTest::mouseClick(windows.panel<QAbstractButton>("PinB7"), Qt::LeftButton);
+    QTest::mouseClick(windows.panel<QAbstractButton>("PinB0"), Qt::LeftButton);
+    QCOMPARE(windows.display("Text3"), QStringLiteral("0")); // nothing is read between ticks
+    windows.tick();
+    QCOMPARE(windows.display("Text3"), QStringLiteral("129"));
+    QTest::mouseClick(windows.panel<QAbstractButton>("PinA0"), Qt::LeftButton); // an output
+    QVERIFY2(windows.pinLit("PinA0") == (windows.session.simulatedCard().latch(0) & 1),
+             "an output pin follows the card, not the click");
+}
+
+void SimulatedCardWindowTest::modeSetClearsTheLevelsShown() {
+    SimulatedCardWindows windows;
+    windows.lockAndConfirm(false, false, false);
+    QTest::mouseClick(windows.form.findChild<QGroupBox*>(QStringLiteral("Frame1"))
+                          ->findChild<QPushButton*>(QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QVERIFY(windows.pinLit("PinA0"));
+    windows.session.driver().Out8255(0x303, 0x80);
+    QVERIFY(!windows.pinLit("PinA0"));
+    QCOMPARE(windows.panel<QLabel>("CardStatus")->text(),
+             QStringLiteral("Card at 300 hex, control word 80 hex"));
+}
+
+void SimulatedCardWindowTest::panelShowsTheProgrammedDirections() {
+    SimulatedCardWindows windows;
+    QCOMPARE(windows.panel<QLabel>("DirA0")->text(), QStringLiteral("in"));
+    windows.lockAndConfirm(false, true, false);
+    QCOMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("out"));
+    QCOMPARE(windows.panel<QLabel>("DirB3")->text(), QStringLiteral("in"));
+    QVERIFY(!windows.panel<QAbstractButton>("PinA3")->isEnabled());
+    QVERIFY(windows.panel<QAbstractButton>("PinB3")->isEnabled());
+    windows.panel<QComboBox>("Fault")->setCurrentIndex(4); // no card present
+    QCOMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("-"));
+}
+
+void SimulatedCardWindowTest::benchChangesNoCallTheTesterMakes() {
+    // The same session of clicks and ticks, with and without the simulated card's window.
+    const auto session = [](card::PortDriver& card) {
+        RecordingMessages messages;
+        testing_support::RecordingDriver recorder(&card);
+        MainForm form(recorder, messages);
+        form.show();
+        testing_support::lockAndConfirm(form, QStringLiteral("31a"), false, true, false);
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command25")),
+                          Qt::LeftButton);
+        for (int i = 0; i < 30; ++i) {
+            form.findChild<toolkit::GatedTimer*>(QStringLiteral("Timer2"))->fire();
+        }
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Check1")), Qt::LeftButton);
+        return recorder.calls;
+    };
+    platform::SimulatedCard plain(0x31A);
+    const std::vector<Call> without = session(plain);
+
+    platform::SimulatedCard watched(0x31A);
+    platform::SimulatedCardPanel panel(watched);
+    panel.show();
+    const std::vector<Call> with = session(watched);
+
+    QCOMPARE(with.size(), without.size());
+    QVERIFY(with == without);
+    QCOMPARE(with.size(), std::size_t{1 + 2 + 30 * 3 + 3});
+}
+
+QTEST_MAIN(SimulatedCardWindowTest)
+#include "simulated_card_window_test.moc"
