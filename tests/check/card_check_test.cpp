@@ -1,0 +1,312 @@
+// The Card Check on the simulated card, against faults put on it: every single stuck
+// line, every pairwise short, crossed and broken wires, on every plug. What each pin
+// should show is worked out here from the plug and the fault alone, not from the check.
+#include "check/card_check.h"
+#include "platform/simulated_card.h"
+#include "support/recording_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using check::Outcome;
+using Fault = platform::SimulatedCard::Fault;
+using Kind = platform::SimulatedCard::FaultKind;
+using Card = platform::SimulatedCard;
+
+check::Wiring wiring(const std::string& list) {
+    const check::WiringParse parsed = check::parseWiring(list);
+    EXPECT_TRUE(parsed.wiring) << parsed.error;
+    return parsed.wiring.value_or(check::Wiring{});
+}
+
+std::vector<Card::Cable> simulatedCables(const check::Wiring& w) {
+    std::vector<Card::Cable> cables;
+    for (const auto& name : w.names()) {
+        cables.push_back(name == "A-B"   ? Card::Cable::AtoB
+                         : name == "A-C" ? Card::Cable::AtoC
+                         : name == "B-C" ? Card::Cable::BtoC
+                                         : Card::Cable::ClToCh);
+    }
+    return cables;
+}
+
+Fault fault(Kind kind, int pin, int other = 0) {
+    return {kind, pin / 8, pin % 8, other / 8, other % 8};
+}
+
+struct Expected {
+    Outcome outcome;
+    std::vector<int> with;
+    bool operator==(const Expected&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Expected& e) {
+    os << check::outcomeName(e.outcome);
+    for (const int p : e.with) {
+        os << ' ' << check::pinName(p);
+    }
+    return os;
+}
+
+// What each pin should show, from the plug and the fault alone.
+std::array<Expected, check::kPins> expectedFor(const check::Wiring& w, const Fault& f) {
+    std::array<Expected, check::kPins> e{};
+    for (int p = 0; p < check::kPins; ++p) {
+        e[std::size_t(p)] = {w.partner(p) >= 0 ? Outcome::Pass : Outcome::Unused, {}};
+    }
+    const int x = Card::pinOf(f.port, f.bit);
+    const int y = Card::pinOf(f.otherPort, f.otherBit);
+    const auto net = [&](int p) {
+        std::vector<int> pins{p};
+        if (w.partner(p) >= 0) {
+            pins.push_back(w.partner(p));
+        }
+        std::sort(pins.begin(), pins.end());
+        return pins;
+    };
+    const auto set = [&](int p, Outcome o, std::vector<int> with = {}) {
+        std::sort(with.begin(), with.end());
+        e[std::size_t(p)] = {o, with};
+    };
+    switch (f.kind) {
+    case Kind::StuckHigh:
+    case Kind::StuckLow:
+        if (w.partner(x) >= 0 || f.kind == Kind::StuckLow) { // an unused line floats high anyway
+            for (const int p : net(x)) {
+                set(p, f.kind == Kind::StuckHigh ? Outcome::StuckHigh : Outcome::StuckLow);
+            }
+        }
+        break;
+    case Kind::Open:
+        if (w.partner(x) >= 0) {
+            for (const int p : net(x)) {
+                set(p, Outcome::StuckHigh); // a broken wire floats high
+            }
+        }
+        break;
+    case Kind::Short:
+        if (net(x) != net(y) && (w.partner(x) >= 0 || w.partner(y) >= 0)) {
+            for (const int p : net(x)) {
+                set(p, Outcome::Short, net(y));
+            }
+            for (const int p : net(y)) {
+                set(p, Outcome::Short, net(x));
+            }
+        }
+        break;
+    case Kind::Crossed:
+        set(x, Outcome::Crossed, {w.partner(y)});
+        set(y, Outcome::Crossed, {w.partner(x)});
+        set(w.partner(x), Outcome::Crossed, {y});
+        set(w.partner(y), Outcome::Crossed, {x});
+        break;
+    default:
+        break;
+    }
+    return e;
+}
+
+struct CheckRun {
+    check::CheckResult result;
+    testing_support::RecordingDriver::Call last;
+};
+
+CheckRun runCheck(const check::Wiring& w, const std::vector<Fault>& faults) {
+    Card card;
+    card.setCables(simulatedCables(w));
+    card.setFaults(faults);
+    testing_support::RecordingDriver recorder(&card);
+    check::CardCheck run(recorder, {0x300, w, 0});
+    CheckRun r{run.run(), recorder.calls.back()};
+    EXPECT_EQ(r.result.driverCalls, int(recorder.calls.size()));
+    return r;
+}
+
+std::string name(const Fault& f) {
+    static const std::map<Kind, const char*> kinds{
+        {Kind::None, "none"},   {Kind::StuckHigh, "stuck-high"}, {Kind::StuckLow, "stuck-low"},
+        {Kind::Short, "short"}, {Kind::Crossed, "crossed"},      {Kind::Open, "open"}};
+    std::string text = kinds.at(f.kind);
+    text += ":" + check::pinName(Card::pinOf(f.port, f.bit));
+    if (f.kind == Kind::Short || f.kind == Kind::Crossed) {
+        text += "," + check::pinName(Card::pinOf(f.otherPort, f.otherBit));
+    }
+    return text;
+}
+
+// The faults of one kind, every one the plug can have.
+std::vector<Fault> generated(Kind kind, const check::Wiring& w) {
+    std::vector<Fault> faults;
+    for (int a = 0; a < check::kPins; ++a) {
+        if (kind == Kind::StuckHigh || kind == Kind::StuckLow || kind == Kind::Open) {
+            faults.push_back(fault(kind, a));
+        }
+        for (int b = a + 1; b < check::kPins; ++b) {
+            if (kind == Kind::Short) {
+                faults.push_back(fault(kind, a, b));
+            }
+            // Two wires swapped: both pins on the same side of one cable.
+            if (kind == Kind::Crossed && w.partner(a) >= 0 && w.partner(b) >= 0) {
+                for (const auto& cable : w.cables) {
+                    for (const auto* side : {&cable.first, &cable.second}) {
+                        if (std::count(side->begin(), side->end(), a) &&
+                            std::count(side->begin(), side->end(), b)) {
+                            faults.push_back(fault(kind, a, b));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+struct TableCase {
+    const char* wiring;
+    Kind kind;
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) {
+    *os << c.wiring << " " << name(Fault{c.kind, 0, 0, 0, 0});
+}
+
+class CheckDiagnosis : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(CheckDiagnosis, NamesExactlyTheNetsInvolvedAndTheKind) {
+    const check::Wiring w = wiring(GetParam().wiring);
+    const auto faults = generated(GetParam().kind, w);
+    ASSERT_FALSE(faults.empty());
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(name(f));
+        const CheckRun r = runCheck(w, {f});
+        const auto expected = expectedFor(w, f);
+        bool anyFault = false;
+        for (int p = 0; p < check::kPins; ++p) {
+            const check::PinResult& got = r.result.pins[std::size_t(p)];
+            EXPECT_EQ((Expected{got.outcome, got.with}), expected[std::size_t(p)])
+                << check::pinName(p) << ": " << got.detail;
+            anyFault = anyFault || (expected[std::size_t(p)].outcome != Outcome::Pass &&
+                                    expected[std::size_t(p)].outcome != Outcome::Unused);
+        }
+        EXPECT_EQ(r.result.verdict, anyFault ? check::Verdict::Fail : check::Verdict::Pass);
+        EXPECT_EQ(r.last, testing_support::out(0x303, 0x9B)) << "every port left an input";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlug, CheckDiagnosis, ::testing::ValuesIn([] {
+                             std::vector<TableCase> cases;
+                             for (const char* w : {"A-B,CL-CH", "A-B", "A-C", "B-C", "CL-CH"}) {
+                                 for (const Kind k : {Kind::StuckHigh, Kind::StuckLow, Kind::Short,
+                                                      Kind::Crossed, Kind::Open}) {
+                                     if (!(k == Kind::Crossed && std::string(w) == "none")) {
+                                         cases.push_back({w, k});
+                                     }
+                                 }
+                             }
+                             return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<TableCase>& info) {
+                             std::string n = std::string(info.param.wiring) + "_" +
+                                             name(Fault{info.param.kind});
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return n + "_" + std::to_string(info.index);
+                         });
+
+TEST(CardCheck, AGoodCardPassesWithTheTrueAndComplementCodesAlone) {
+    const check::Wiring w = wiring(check::kDefaultWiring);
+    const CheckRun r = runCheck(w, {});
+    EXPECT_EQ(r.result.verdict, check::Verdict::Pass);
+    // 12 nets a direction: 4 code bits (2^4 >= 12 + 2), their complements, two directions.
+    EXPECT_EQ(r.result.vectors, 2 * 2 * 4);
+    for (const auto& pin : r.result.pins) {
+        EXPECT_EQ(pin.outcome, Outcome::Pass);
+    }
+}
+
+TEST(CardCheck, TwoFaultsAtOnceFail) {
+    const check::Wiring w = wiring(check::kDefaultWiring);
+    const std::vector<std::vector<Fault>> pairs{
+        {fault(Kind::StuckLow, 0), fault(Kind::StuckHigh, 9)},
+        {fault(Kind::Short, 1, 2), fault(Kind::Short, 17, 18)},
+        {fault(Kind::Crossed, 4, 5), fault(Kind::Open, 20)},
+        {fault(Kind::Short, 3, 4), fault(Kind::StuckLow, 5)},
+    };
+    for (const auto& faults : pairs) {
+        SCOPED_TRACE(name(faults[0]) + " and " + name(faults[1]));
+        EXPECT_EQ(runCheck(w, faults).result.verdict, check::Verdict::Fail);
+    }
+}
+
+TEST(CardCheck, NoCardIsNotTestedAndTouchesOnlyTheProbe) {
+    const CheckRun r = runCheck(wiring(check::kDefaultWiring), {Fault{Kind::NoCard}});
+    EXPECT_EQ(r.result.verdict, check::Verdict::NotTested);
+    EXPECT_NE(r.result.reason.find("no card answers at 300 hex"), std::string::npos)
+        << r.result.reason;
+    EXPECT_EQ(r.result.vectors, 0);
+    EXPECT_EQ(r.last, testing_support::out(0x303, 0x9B));
+}
+
+TEST(CardCheck, ADriverFailureIsNotTestedInItsWords) {
+    testing_support::RecordingDriver failing;
+    failing.writeStatus = -1;
+    failing.failureText = "ioperm refused";
+    check::CardCheck run(failing, {0x310, wiring("A-B"), 0});
+    const check::CheckResult& r = run.run();
+    EXPECT_EQ(r.verdict, check::Verdict::NotTested);
+    EXPECT_NE(r.reason.find("writing 8B hex to 0x313: ioperm refused"), std::string::npos)
+        << r.reason;
+    EXPECT_EQ(failing.calls.back(), testing_support::out(0x313, 0x9B));
+}
+
+TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInput) {
+    Card card;
+    card.setCables(simulatedCables(wiring(check::kDefaultWiring)));
+    testing_support::RecordingDriver recorder(&card);
+    check::CardCheck run(recorder, {0x300, wiring(check::kDefaultWiring), 0});
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(run.step());
+    }
+    run.cancel("interrupted");
+    EXPECT_FALSE(run.step());
+    EXPECT_EQ(run.result().verdict, check::Verdict::NotTested);
+    EXPECT_EQ(run.result().reason, "interrupted");
+    EXPECT_EQ(recorder.calls.back(), testing_support::out(0x303, 0x9B));
+    EXPECT_EQ(card.controlRegister(), 0x9B);
+}
+
+struct WiringCase {
+    const char* list;
+    std::vector<std::string> cables;
+    const char* error;
+};
+
+void PrintTo(const WiringCase& c, std::ostream* os) {
+    *os << '"' << c.list << '"';
+}
+
+class ParseWiring : public ::testing::TestWithParam<WiringCase> {};
+
+TEST_P(ParseWiring, KnowsTheCablesAndRefusesALineTwice) {
+    const check::WiringParse parsed = check::parseWiring(GetParam().list);
+    EXPECT_EQ(parsed.error, GetParam().error);
+    EXPECT_EQ(parsed.wiring ? parsed.wiring->names() : std::vector<std::string>{},
+              GetParam().cables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ParseWiring,
+    ::testing::Values(WiringCase{"A-B,CL-CH", {"A-B", "CL-CH"}, ""},
+                      WiringCase{" A-C ", {"A-C"}, ""}, WiringCase{"B-C", {"B-C"}, ""},
+                      WiringCase{"A-B,B-C", {}, "line B0 is in two cables, A-B and B-C"},
+                      WiringCase{"A-C,CL-CH", {}, "line C0 is in two cables, A-C and CL-CH"},
+                      WiringCase{"A-B,A-B", {}, "line A0 is in two cables, A-B and A-B"},
+                      WiringCase{"A-D", {}, "unknown cable 'A-D' (known: A-B, A-C, B-C, CL-CH)"},
+                      WiringCase{"", {}, "unknown cable '' (known: A-B, A-C, B-C, CL-CH)"}));
+
+} // namespace
