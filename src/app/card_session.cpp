@@ -17,7 +17,10 @@ CardSession::CardSession(toolkit::MessageService& messages,
     , library_(std::move(library))
     , fallback_(*library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
     , guarded_(fallback_, [this](const std::string& text) { onFailure(text); })
-    , card_(card) {}
+    , card_(card) {
+    // A real card is taken for this process alone from its first access.
+    fallback_.setClaim([this] { return lock_.acquire(); });
+}
 
 CardSession::~CardSession() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/guarded_driver.h"
+#include "platform/card_lock.h"
 #include "platform/fallback_driver.h"
 #include "platform/library_driver.h"
 #include "platform/simulated_card.h"
@@ -42,6 +43,8 @@ public:
     card::PortDriver& driver() { return guarded_; }
     platform::SimulatedCard& simulatedCard() { return simulated_; }
     bool usingSimulated() const { return fallback_.usingSimulated(); }
+    // The driver library's file, once it is loaded.
+    std::string libraryPath() const { return library_->path(); }
     // The simulated card's window, once the simulated card is in use.
     platform::SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }
 
@@ -65,6 +68,7 @@ private:
     QObject context_;
     QPointer<MainForm> form_;
     std::unique_ptr<platform::LibraryDriver> library_;
+    platform::CardLock lock_;
     platform::SimulatedCard simulated_;
     platform::FallbackDriver fallback_;
     card::GuardedDriver guarded_;

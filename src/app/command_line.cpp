@@ -1,10 +1,176 @@
 #include "app/command_line.h"
 
+#include "card/address.h"
+#include "check/wiring.h"
+
+#include <charconv>
+#include <map>
+
+namespace {
+
+using Fault = platform::SimulatedCard::Fault;
+using FaultKind = platform::SimulatedCard::FaultKind;
+
+CommandLine failed(std::string error) {
+    CommandLine line;
+    line.action = CommandLine::Action::Error;
+    line.error = std::move(error);
+    return line;
+}
+
+std::string unknown(const std::string& argument) {
+    return (argument.size() > 1 && argument[0] == '-' ? "unknown option '"
+                                                      : "unexpected argument '") +
+           argument + "'";
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A pin's name, A0 to C7.
+bool parsePin(const std::string& name, int& port, int& bit) {
+    if (name.size() != 2 || name[0] < 'A' || name[0] > 'C' || name[1] < '0' || name[1] > '7') {
+        return false;
+    }
+    port = name[0] - 'A';
+    bit = name[1] - '0';
+    return true;
+}
+
+// KIND:PIN[,PIN], or no-card.
+std::string parseFault(const std::string& text, Fault& fault) {
+    static const std::map<std::string, std::pair<FaultKind, int>> kinds{
+        {"stuck-low", {FaultKind::StuckLow, 1}}, {"stuck-high", {FaultKind::StuckHigh, 1}},
+        {"short", {FaultKind::Short, 2}},        {"crossed", {FaultKind::Crossed, 2}},
+        {"open", {FaultKind::Open, 1}},          {"no-card", {FaultKind::NoCard, 0}}};
+    const auto colon = text.find(':');
+    const auto found = kinds.find(text.substr(0, colon));
+    if (found == kinds.end()) {
+        return "unknown fault '" + text +
+               "' (known: stuck-low, stuck-high, short, crossed, open, no-card)";
+    }
+    fault.kind = found->second.first;
+    const int pins = found->second.second;
+    const std::string where = colon == std::string::npos ? "" : text.substr(colon + 1);
+    const auto comma = where.find(',');
+    const std::string first = where.substr(0, comma);
+    const std::string second = comma == std::string::npos ? "" : where.substr(comma + 1);
+    const bool ok = pins == 0 ? colon == std::string::npos
+                    : pins == 1
+                        ? comma == std::string::npos && parsePin(first, fault.port, fault.bit)
+                        : parsePin(first, fault.port, fault.bit) &&
+                              parsePin(second, fault.otherPort, fault.otherBit);
+    if (!ok) {
+        return "fault '" + text + "' needs " +
+               (pins == 0   ? std::string("no pin")
+                : pins == 1 ? std::string("one pin, as in stuck-low:A3")
+                            : std::string("two pins, as in short:A1,A2"));
+    }
+    return {};
+}
+
+CommandLine parseCheck(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    line.action = CommandLine::Action::Check;
+    CheckCommand& check = line.check;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto equals = option.find('=');
+            option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+            hasValue = true;
+        }
+        if (option == "--simulated" && !hasValue) {
+            check.simulated = true;
+            continue;
+        }
+        if (option == "--help" || option == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        static const char* const withValue[] = {"--base",     "--wiring",    "--serial",
+                                                "--operator", "--json",      "--report",
+                                                "--junit",    "--settle-us", "--fault"};
+        if (std::find(std::begin(withValue), std::end(withValue), option) == std::end(withValue)) {
+            return failed(unknown(arguments[i]));
+        }
+        if (!hasValue) {
+            if (i + 1 >= arguments.size()) {
+                return failed(option + " needs a value");
+            }
+            value = arguments[++i];
+        }
+        if (option == "--base") {
+            std::u16string text(value.begin(), value.end());
+            const auto base = card::parseBaseAddress(text);
+            if (!base || value.size() != 3) {
+                return failed("--base takes a card address from 300 to 31F hex, not '" + value +
+                              "'");
+            }
+            check.base = *base;
+        } else if (option == "--wiring") {
+            const check::WiringParse wiring = check::parseWiring(value);
+            if (!wiring.wiring) {
+                return failed("--wiring: " + wiring.error);
+            }
+            check.wiring = value;
+        } else if (option == "--serial") {
+            check.serial = value;
+        } else if (option == "--operator") {
+            check.operatorName = value;
+        } else if (option == "--json") {
+            check.json = value;
+        } else if (option == "--report") {
+            if (!endsWith(value, ".pdf") && !endsWith(value, ".html")) {
+                return failed("--report takes a file ending .pdf or .html, not '" + value + "'");
+            }
+            check.report = value;
+        } else if (option == "--junit") {
+            check.junit = value;
+        } else if (option == "--settle-us") {
+            int us = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), us);
+            if (error != std::errc() || end != value.data() + value.size() || us < 0 ||
+                us > 1'000'000) {
+                return failed("--settle-us takes microseconds from 0 to 1000000, not '" + value +
+                              "'");
+            }
+            check.settleMicroseconds = us;
+        } else if (option == "--fault") {
+            Fault fault;
+            if (const std::string error = parseFault(value, fault); !error.empty()) {
+                return failed("--fault: " + error);
+            }
+            check.faults.push_back(fault);
+        }
+    }
+    if (!check.faults.empty() && !check.simulated) {
+        return failed("--fault is for the simulated card only: add --simulated");
+    }
+    if (!check.json.empty() && check.json == check.report) {
+        return failed("--json and --report name the same file");
+    }
+    return line;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    if (!arguments.empty() && arguments.front() == "check") {
+        return parseCheck(arguments);
+    }
     CommandLine line;
     for (const std::string& argument : arguments) {
         if (argument == "--simulated") {
             line.simulated = true;
+        } else if (argument == "--check") {
+            line.openCheck = true;
         } else if (argument == "--help" || argument == "-h") {
             line.action = CommandLine::Action::Help;
             return line;
@@ -12,25 +178,42 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.action = CommandLine::Action::Version;
             return line;
         } else {
-            line.action = CommandLine::Action::Error;
-            line.error = (argument.size() > 1 && argument[0] == '-' ? "unknown option '"
-                                                                    : "unexpected argument '") +
-                         argument + "'";
-            return line;
+            CommandLine error = failed(unknown(argument));
+            error.simulated = line.simulated;
+            return error;
         }
     }
     return line;
 }
 
 std::string usageText(const std::string& program) {
-    return "Usage: " + program +
-           " [--simulated]\n"
+    return "Usage: " + program + " [--simulated] [--check]\n" + "       " + program +
+           " check [--base HEX] [--wiring LIST] [--serial TEXT] [--operator TEXT]\n"
+           "             [--json FILE|-] [--report FILE.pdf|FILE.html] [--junit FILE]\n"
+           "             [--settle-us N] [--simulated [--fault KIND:PIN[,PIN]]...]\n"
            "Bench-test tool for digital I/O cards built around an Intel 8255.\n"
            "\n"
            "  --simulated  use the built-in simulated card, even where a driver library\n"
            "               is installed\n"
+           "  --check      open the Card Check window instead of the main window\n"
            "  -h, --help   show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
-           "Without a card driver library (lib8255.so) the simulated card is used.\n";
+           "Without a card driver library (lib8255.so) the simulated card is used.\n"
+           "\n"
+           "check: certify a card pin by pin through a loopback plug, without a display.\n"
+           "  --base HEX        the card's base address, 300 to 31F (default 300)\n"
+           "  --wiring LIST     the plug's cables, a comma list of A-B, A-C, B-C and CL-CH\n"
+           "                    (C0-C4 ... C3-C7); default A-B,CL-CH, the 24-line plug\n"
+           "  --serial TEXT     the card's serial number, for the record\n"
+           "  --operator TEXT   who ran the check, for the record\n"
+           "  --json FILE|-     write the result as JSON (- for standard output)\n"
+           "  --report FILE     write a report to file: PDF (.pdf) or HTML (.html)\n"
+           "  --junit FILE      write JUnit XML, one test case per wired pin\n"
+           "  --settle-us N     microseconds between writing and reading (default 100)\n"
+           "  --simulated       check the simulated card, the plug put in as wired\n"
+           "  --fault KIND:PIN  simulated card only: stuck-low:A3, stuck-high:B5,\n"
+           "                    short:A1,A2, crossed:A4,A5, open:A6, no-card; repeatable\n"
+           "Exit status: 0 the card passed, 1 it failed, 2 usage error, 3 not tested.\n"
+           "Every port is left an input (control word 9B hex) when the check ends.\n";
 }

@@ -1,16 +1,42 @@
 #pragma once
 
+#include "platform/simulated_card.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// What the command line asks for. Only --simulated, --help and --version are read;
-// anything else is an error that says what was wrong.
+// The headless Card Check: `check` and its options.
+struct CheckCommand {
+    std::int16_t base = 0x300;
+    std::string wiring = "A-B,CL-CH";
+    std::string serial;
+    std::string operatorName;
+    std::string json;   // a path, or "-" for standard output; empty: none
+    std::string report; // a path ending .pdf or .html; empty: none
+    std::string junit;
+    int settleMicroseconds = 100;
+    bool simulated = false;
+    std::vector<platform::SimulatedCard::Fault> faults;
+};
+
+// What the command line asks for: the tester's windows (--simulated, --check), help,
+// the version, or the headless Card Check; anything else is an error that says what
+// was wrong.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, Error, Check };
     Action action = Action::Run;
     bool simulated = false;
+    bool openCheck = false; // open the Card Check window instead of the main window
+    CheckCommand check;
     std::string error;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 std::string usageText(const std::string& program);
+
+// The check's exit codes.
+inline constexpr int kExitPassed = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNotTested = 3;

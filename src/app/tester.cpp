@@ -1,10 +1,16 @@
 #include "app/tester.h"
 
+#include "app/card_check_launcher.h"
 #include "app/card_session.h"
+#include "app/check_command.h"
 #include "app/command_line.h"
+#include "card/address.h"
+#include "check_window/card_check_window.h"
 #include "main_window/main_form.h"
+#include "platform/card_lock.h"
 #include "platform/library_driver.h"
 #include "platform/privilege.h"
+#include "platform/simulated_card.h"
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/message_service.h"
 #include "platform/toolkit/text.h"
@@ -16,6 +22,41 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+// korvix-card-tester --check: the Card Check alone, on the driver library, or on the
+// simulated card with --simulated.
+int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> library) {
+    platform::SimulatedCard simulatedCard;
+    platform::CardLock lock;
+    CardCheckWindow::Setup setup;
+    if (simulated) {
+        setup.driver = &simulatedCard;
+        setup.driverName = [] { return std::string("simulated"); };
+        setup.plugIn = [&simulatedCard](const check::Wiring& wiring) {
+            simulatedCard.setCables(simulatedPlug(wiring));
+        };
+    } else {
+        setup.driver = library.get();
+        setup.prepare = [&library, &lock]() -> std::string {
+            if (std::string refused = lock.acquire(); !refused.empty()) {
+                return refused;
+            }
+            if (!library->load()) {
+                return "no card driver library could be loaded (" + library->loadError() +
+                       "); start with --simulated to practise on the simulated card";
+            }
+            return {};
+        };
+        setup.driverName = [&library] { return library->path(); };
+    }
+    CardCheckWindow window(std::move(setup));
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
 int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow) {
     // Read before the toolkit starts, so --help and --version need no display.
     const CommandLine line = parseCommandLine({argv + 1, argv + argc});
@@ -24,8 +65,10 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     // library is loaded at the first card access.
     auto library = std::make_unique<platform::LibraryDriver>(platform::kDriverLibraryName);
     const bool simulatedOnly = line.action == CommandLine::Action::Run && line.simulated;
+    const bool realCard = (line.action == CommandLine::Action::Run && !line.simulated) ||
+                          (line.action == CommandLine::Action::Check && !line.check.simulated);
     const bool grantAtStart = platform::startUnprivileged([&] {
-        if (line.action == CommandLine::Action::Run && !simulatedOnly) {
+        if (realCard) {
             library->load();
         }
     });
@@ -40,6 +83,8 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
         std::fprintf(stderr, "korvix-card-tester: %s\nTry 'korvix-card-tester --help'.\n",
                      line.error.c_str());
         return 2;
+    case CommandLine::Action::Check:
+        return runCheckCommand(line.check, std::move(library), argc, argv);
     case CommandLine::Action::Run:
         break;
     }
@@ -49,6 +94,10 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
+
+    if (line.openCheck) {
+        return runCheckWindow(line.simulated, std::move(library));
+    }
 
     toolkit::QtMessageService messages;
     CardSession session(messages, std::move(library),
@@ -61,6 +110,7 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     toolkit::centerOnScreen(form);
     form.show();
     session.attach(form);
+    new CardCheckLauncher(session, form); // a child of the form
     if (afterShow) {
         afterShow(form);
     }

@@ -89,7 +89,9 @@ struct CardCheck::Phase {
 
     int nets() const { return static_cast<int>(drivers.size()); }
     std::vector<int> netPins(int net) const {
-        return {drivers[std::size_t(net)], receivers[std::size_t(net)]};
+        const int a = drivers[std::size_t(net)];
+        const int b = receivers[std::size_t(net)];
+        return {std::min(a, b), std::max(a, b)};
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/toolkit/text.h"
 #include "settings_dialog/properties.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -56,6 +57,14 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     connect(Command25, &QPushButton::clicked, this, &MainForm::Command25Click);
     connect(bitButtons_, &QButtonGroup::idClicked, this, &MainForm::BitButtonClick);
     Text1->installEventFilter(this);
+
+    auto* cardCheck = new QAction(QStringLiteral("Card Check..."), this);
+    cardCheck->setObjectName(QStringLiteral("CardCheckAction"));
+    cardCheck->setShortcut(QKeySequence(QString::fromLatin1(kCardCheckShortcut)));
+    cardCheck->setShortcutContext(Qt::WindowShortcut);
+    addAction(cardCheck);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(cardCheck, &QAction::triggered, this, &MainForm::cardCheckRequested);
 }
 
 MainForm::~MainForm() = default;
@@ -397,6 +406,21 @@ void MainForm::rewriteOutputsAfterModeSet(std::int16_t cardBase) {
 }
 
 // --- Auto Test -------------------------------------------------------------------
+
+void MainForm::stopAutoTest() {
+    if (Timer2->isEnabled()) {
+        Command25Click(); // the designed stop: the reset tick, then "Auto Test"
+    }
+}
+
+void MainForm::rewriteCardState() {
+    if (dialog_ && dialog_->fields().ControlWord != 0) {
+        const std::int16_t cardBase = dialog_->fields().CardBase;
+        fields_.LastResult =
+            driver_.Out8255(card::portMap(cardBase).control, dialog_->fields().ControlWord);
+        rewriteOutputsAfterModeSet(cardBase);
+    }
+}
 
 void MainForm::Command25Click() {
     if (Timer2->isEnabled()) {

@@ -70,6 +70,16 @@ public:
     // Shows, for as long as the program runs, that no real card is answering.
     void showCardNotice(const QString& text);
 
+    // For the Card Check, which is asked for from the window's context menu or with
+    // Ctrl+Shift+K, and moves no designed control: it stops a running Auto Test first, and
+    // once it is done the card gets the window's control word and output bytes again.
+    void stopAutoTest();
+    void rewriteCardState();
+    static constexpr const char* kCardCheckShortcut = "Ctrl+Shift+K";
+
+signals:
+    void cardCheckRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -15,7 +15,8 @@ FallbackDriver::FallbackDriver(LibraryDriver& library, card::PortDriver& simulat
 card::PortDriver& FallbackDriver::chosen() {
     if (!chosen_) {
         if (library_.load()) {
-            chosen_ = &library_;
+            refused_.text = claim_ ? claim_() : std::string{};
+            chosen_ = refused_.text.empty() ? static_cast<card::PortDriver*>(&library_) : &refused_;
         } else {
             chosen_ = &simulated_;
             if (onSimulated_) {

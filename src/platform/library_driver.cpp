@@ -32,6 +32,11 @@ void* findSymbol(void* handle, const char* name) {
 void closeLibrary(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
 }
+std::string loadedPath(void* handle) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(handle), path, MAX_PATH);
+    return std::string(path, length);
+}
 #else
 // The folders the loader searches for a bare name on the program's behalf, in its order:
 // LD_LIBRARY_PATH (outside secure mode), the program's RUNPATH, the system's folders.
@@ -104,6 +109,10 @@ void* findSymbol(void* handle, const char* name) {
 void closeLibrary(void* handle) {
     dlclose(handle);
 }
+std::string loadedPath(void* handle) {
+    link_map* map = nullptr;
+    return dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : "";
+}
 #endif
 
 template <typename Fn> Fn asFunction(void* address) {
@@ -161,6 +170,10 @@ std::int16_t LibraryDriver::Out8255(std::int16_t port, std::int16_t value) {
 
 std::int16_t LibraryDriver::In8255(std::int16_t port) {
     return load() ? in_(port) : kNotLoaded;
+}
+
+std::string LibraryDriver::path() const {
+    return handle_ && out_ ? loadedPath(handle_) : std::string{};
 }
 
 std::string LibraryDriver::lastFailure() const {

@@ -25,6 +25,8 @@ public:
     bool load();
     // Why loading failed, in words; empty while loaded or not tried.
     const std::string& loadError() const { return loadError_; }
+    // The file the library was loaded from; empty before a successful load.
+    std::string path() const;
 
     // Before a successful load these fail with kNotLoaded.
     std::int16_t Out8255(std::int16_t port, std::int16_t value) override;

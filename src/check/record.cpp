@@ -1,0 +1,47 @@
+#include "check/record.h"
+
+#include "card/hex_text.h"
+
+#include <ctime>
+
+namespace check {
+
+std::string isoTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso = text; // +0100 -> +01:00
+    if (iso.size() >= 5) {
+        iso.insert(iso.size() - 2, ":");
+    }
+    return iso;
+}
+
+std::string resultTable(const CheckRecord& record) {
+    const CheckResult& r = record.result;
+    const char* verdict = r.verdict == Verdict::Pass   ? "PASS"
+                          : r.verdict == Verdict::Fail ? "FAIL"
+                                                       : "NOT TESTED";
+    std::string table =
+        "Card Check at " + card::hexText(unsigned(record.base)) + " hex: " + verdict;
+    table += "\n";
+    if (r.verdict == Verdict::NotTested) {
+        return table + "Not tested: " + r.reason + "\n";
+    }
+    table += "pin  result      with\n";
+    for (int pin = 0; pin < kPins; ++pin) {
+        const PinResult& p = r.pins[std::size_t(pin)];
+        std::string with;
+        for (const int other : p.with) {
+            with += (with.empty() ? "" : ",") + pinName(other);
+        }
+        std::string line = pinName(pin) + "   " + outcomeName(p.outcome);
+        line.resize(17, ' ');
+        table += line + with + "\n";
+    }
+    return table;
+}
+
+} // namespace check

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "check/card_check.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// One check as it is filed: who, what, when, on which card, and what was found.
+struct CheckRecord {
+    std::string tester;  // program name and version
+    std::string started; // ISO 8601 with the zone
+    long long durationMs = 0;
+    std::int16_t base = 0x300;
+    std::vector<std::string> wiring;
+    std::string serial;
+    std::string operatorName;
+    std::string driver; // the library's path, or "simulated"
+    CheckResult result;
+};
+
+// The time now as ISO 8601 with the local zone: 2026-12-22T05:54:10+01:00.
+std::string isoTimeNow();
+
+// The short table of the pins for a terminal: the verdict, then one line a pin.
+std::string resultTable(const CheckRecord& record);
+
+} // namespace check

@@ -1,0 +1,261 @@
+#include "check_window/card_check_window.h"
+
+#include "card/address.h"
+#include "card/hex_text.h"
+#include "check_report/check_report.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , setup_(std::move(setup)) {
+    setObjectName(QStringLiteral("CardCheckWindow"));
+    setWindowTitle(QStringLiteral("Korvix Card Check"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* form = new QFormLayout;
+    base_ = new QLineEdit(q(card::hexText(unsigned(setup_.base))), this);
+    base_->setObjectName(QStringLiteral("Base"));
+    base_->setMaxLength(3);
+    form->addRow(QStringLiteral("Base address (hex)"), base_);
+    wiring_ = new QComboBox(this);
+    wiring_->setObjectName(QStringLiteral("Wiring"));
+    wiring_->setEditable(true);
+    wiring_->addItems({QString::fromLatin1(check::kDefaultWiring), QStringLiteral("A-B"),
+                       QStringLiteral("A-C"), QStringLiteral("B-C"), QStringLiteral("CL-CH")});
+    form->addRow(QStringLiteral("Wiring of the plug"), wiring_);
+    serial_ = new QLineEdit(this);
+    serial_->setObjectName(QStringLiteral("Serial"));
+    form->addRow(QStringLiteral("Serial"), serial_);
+    operator_ = new QLineEdit(this);
+    operator_->setObjectName(QStringLiteral("Operator"));
+    form->addRow(QStringLiteral("Operator"), operator_);
+    layout->addLayout(form);
+
+    start_ = new QPushButton(QStringLiteral("Start"), this);
+    start_->setObjectName(QStringLiteral("Start"));
+    layout->addWidget(start_);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("Progress"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    layout->addWidget(progress_);
+
+    auto* pinsBox = new QGroupBox(QStringLiteral("Pins"), this);
+    auto* grid = new QGridLayout(pinsBox);
+    for (int pin = 0; pin < check::kPins; ++pin) {
+        auto* label = new QLabel(q(check::pinName(pin)), pinsBox);
+        label->setObjectName(QStringLiteral("Pin") + q(check::pinName(pin)));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumSize(34, 22);
+        label->setAutoFillBackground(true);
+        grid->addWidget(label, pin / 8, pin % 8);
+        pins_[std::size_t(pin)] = label;
+    }
+    layout->addWidget(pinsBox);
+
+    verdict_ = new QLabel(this);
+    verdict_->setObjectName(QStringLiteral("Verdict"));
+    QFont large = verdict_->font();
+    large.setPointSize(large.pointSize() * 2);
+    large.setBold(true);
+    verdict_->setFont(large);
+    layout->addWidget(verdict_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+
+    table_ = new QTableWidget(check::kPins, 4, this);
+    table_->setObjectName(QStringLiteral("Results"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Pin"), QStringLiteral("Result"),
+                                       QStringLiteral("With"), QStringLiteral("Detail")});
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setMinimumHeight(240);
+    layout->addWidget(table_);
+
+    save_ = new QPushButton(QStringLiteral("Save report..."), this);
+    save_->setObjectName(QStringLiteral("SaveReport"));
+    save_->setEnabled(false);
+    layout->addWidget(save_);
+
+    stepper_ = new QTimer(this);
+    stepper_->setInterval(0);
+    connect(stepper_, &QTimer::timeout, this, &CardCheckWindow::stepOnce);
+    connect(start_, &QPushButton::clicked, this, &CardCheckWindow::start);
+    connect(save_, &QPushButton::clicked, this, &CardCheckWindow::saveClicked);
+    showPins();
+}
+
+CardCheckWindow::~CardCheckWindow() {
+    if (running()) {
+        check_->cancel("the window was closed");
+        check_->run(); // leaves every port an input
+    }
+}
+
+bool CardCheckWindow::running() const {
+    return check_ && !check_->finished();
+}
+
+void CardCheckWindow::start() {
+    if (running()) {
+        return;
+    }
+    const std::u16string baseText(reinterpret_cast<const char16_t*>(base_->text().utf16()),
+                                  std::size_t(base_->text().size()));
+    const auto base = card::parseBaseAddress(baseText);
+    const check::WiringParse wiring = check::parseWiring(wiring_->currentText().toStdString());
+    if (!base || !wiring.wiring) {
+        status_->setText(!base ? QStringLiteral("The base address is 300 to 31F hex.")
+                               : QStringLiteral("Wiring: ") + q(wiring.error));
+        return;
+    }
+    record_ = {};
+    record_.tester = "korvix-card-tester " KORVIX_VERSION;
+    record_.started = check::isoTimeNow();
+    record_.base = *base;
+    record_.wiring = wiring.wiring->names();
+    record_.serial = serial_->text().toStdString();
+    record_.operatorName = operator_->text().toStdString();
+    began_ = std::chrono::steady_clock::now();
+    save_->setEnabled(false);
+    verdict_->clear();
+    status_->setText(QStringLiteral("Checking..."));
+    progress_->setValue(0);
+    emit checkStarted();
+
+    const std::string refused = setup_.prepare ? setup_.prepare() : std::string{};
+    if (!refused.empty() || !setup_.driver) {
+        check_.reset();
+        record_.result = {};
+        record_.result.reason = refused.empty() ? "no card driver" : refused;
+        finish();
+        return;
+    }
+    if (setup_.plugIn) {
+        setup_.plugIn(*wiring.wiring);
+    }
+    record_.driver = setup_.driverName ? setup_.driverName() : std::string{};
+    check_ = std::make_unique<check::CardCheck>(
+        *setup_.driver, check::CardCheck::Options{*base, *wiring.wiring, 100},
+        [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });
+    start_->setEnabled(false);
+    stepper_->start();
+}
+
+void CardCheckWindow::stepOnce() {
+    const bool more = check_->step();
+    progress_->setValue(int(check_->progress() * 100));
+    record_.result = check_->result();
+    showPins();
+    if (!more) {
+        finish();
+    }
+}
+
+void CardCheckWindow::finish() {
+    stepper_->stop();
+    record_.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - began_)
+                             .count();
+    progress_->setValue(100);
+    showPins();
+    const check::Verdict verdict = record_.result.verdict;
+    verdict_->setText(verdict == check::Verdict::Pass   ? QStringLiteral("PASS")
+                      : verdict == check::Verdict::Fail ? QStringLiteral("FAIL")
+                                                        : QStringLiteral("NOT TESTED"));
+    QPalette palette = verdict_->palette();
+    palette.setColor(QPalette::WindowText, verdict == check::Verdict::Pass   ? QColor(0, 128, 0)
+                                           : verdict == check::Verdict::Fail ? QColor(192, 0, 0)
+                                                                             : QColor(96, 96, 96));
+    verdict_->setPalette(palette);
+    status_->setText(
+        verdict == check::Verdict::NotTested
+            ? q(record_.result.reason)
+            : QStringLiteral("%1 vectors; every port left an input.").arg(record_.result.vectors));
+    start_->setEnabled(true);
+    save_->setEnabled(true);
+    emit checkFinished();
+}
+
+void CardCheckWindow::showPins() {
+    for (int pin = 0; pin < check::kPins; ++pin) {
+        const check::PinResult& r = record_.result.pins[std::size_t(pin)];
+        QLabel* label = pins_[std::size_t(pin)];
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window,
+                         r.known ? check_report::colourOf(r.outcome) : QColor(240, 240, 240));
+        label->setPalette(palette);
+        label->setToolTip(r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) : QString());
+        QStringList with;
+        for (const int other : r.with) {
+            with << q(check::pinName(other));
+        }
+        const QStringList cells{q(check::pinName(pin)),
+                                r.known ? QString::fromLatin1(check::outcomeName(r.outcome))
+                                        : QString(),
+                                with.join(QStringLiteral(", ")), q(r.detail)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = table_->item(pin, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                table_->setItem(pin, column, item);
+            }
+            item->setText(cells[column]);
+        }
+    }
+}
+
+bool CardCheckWindow::saveReport(const QString& path, QString* error) {
+    if (path.endsWith(QLatin1String(".html"))) {
+        return check_report::writeFile(path, check_report::html(record_), error);
+    }
+    if (path.endsWith(QLatin1String(".pdf"))) {
+        return check_report::writePdf(record_, path, error);
+    }
+    if (error) {
+        *error = QStringLiteral("a report is a .pdf or an .html file");
+    }
+    return false;
+}
+
+void CardCheckWindow::saveClicked() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save report"),
+                                                      QStringLiteral("card-check.pdf"),
+                                                      QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!saveReport(path, &error)) {
+        status_->setText(error);
+    } else {
+        status_->setText(QStringLiteral("Report saved to %1").arg(path));
+    }
+}

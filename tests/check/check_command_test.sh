@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The headless Card Check as a shell user and a production line meet it: exit codes, the
+# JSON (read back by Python's json), the PDF (by poppler's pdftotext), the JUnit XML (by
+# junit2json where it is installed), the card left all-input, the lock refusing a second
+# tester, and SIGTERM. No display is used. Arguments: the program, the folder of the
+# recording lib8255.so, and the junit2json command or "none".
+set -uo pipefail
+program=$1 recording=$2 junit2json=${3:-none}
+work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+fail=0
+ok() { echo "ok: $1"; }
+bad() { echo "FAILED: $1"; fail=1; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY "$program" check "$@"; }
+expect_exit() { # name, code, arguments...
+    local name=$1 code=$2; shift 2
+    local out; out=$(run "$@" 2>&1); local got=$?
+    if [ "$got" -eq "$code" ]; then ok "$name (exit $got)"; else bad "$name: exit $got, wanted $code: $out"; fi
+}
+json_has() { # name, file, python expression over j
+    if python3 -c "import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if ($3) else 1)" "$2"; then
+        ok "$1"
+    else
+        bad "$1: $(cat "$2")"
+    fi
+}
+
+expect_exit "a good simulated card passes" 0 --simulated --json "$work/pass.json" --serial SN-1 --operator "Ann O'Neil"
+fields='{"tester","started","duration_ms","base","wiring","serial","operator","driver","verdict","vectors","pins"}'
+json_has "JSON: exactly the fields" "$work/pass.json" "set(j) == $fields"
+json_has "JSON: the values" "$work/pass.json" \
+    "j['verdict']=='pass' and j['base']=='300' and j['wiring']==['A-B','CL-CH'] and j['serial']=='SN-1' and j['operator']==\"Ann O'Neil\" and j['driver']=='simulated' and j['tester'].startswith('korvix-card-tester ') and len(j['pins'])==24 and all(p['result']=='pass' for p in j['pins']) and j['vectors']==16"
+json_has "JSON: started is ISO 8601 with its zone" "$work/pass.json" \
+    "__import__('re').fullmatch(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d', j['started'])"
+
+expect_exit "faults fail" 1 --simulated --base 31F --wiring A-B --fault short:A1,A2 --fault stuck-low:B5 \
+    --json "$work/fail.json" --junit "$work/fail.xml" --report "$work/fail.pdf"
+json_has "JSON: the faulty pins named" "$work/fail.json" \
+    "j['verdict']=='fail' and j['base']=='31F' and {p['pin']:(p['result'],p.get('with')) for p in j['pins'] if p['result']!='pass'} == {'A1':('short',['A2','B2']),'B1':('short',['A2','B2']),'A2':('short',['A1','B1']),'B2':('short',['A1','B1']),'A5':('stuck-low',None),'B5':('stuck-low',None), **{'C%d'%i:('unused',None) for i in range(8)}}"
+if command -v pdftotext >/dev/null; then
+    text=$(pdftotext "$work/fail.pdf" - 2>/dev/null)
+    if grep -q "Korvix Card Check" <<<"$text" && grep -q "FAIL" <<<"$text" && grep -q "Base: 31F hex" <<<"$text" &&
+        grep -q "stuck-low" <<<"$text"; then ok "PDF: pdftotext reads the report"; else bad "PDF text: $text"; fi
+else
+    bad "pdftotext is missing"
+fi
+if [ "$junit2json" != none ]; then
+    if "$junit2json" "$work/fail.xml" | python3 -c "import json,sys; j=json.load(sys.stdin); s=j['testsuite'][0]; sys.exit(0 if j['tests']==16 and j['failures']==6 and len(s['testcase'])==16 and sum(1 for c in s['testcase'] if 'failure' in c)==6 else 1)"; then
+        ok "JUnit: junit2json reads 16 wired pins, 6 failures"
+    else
+        bad "JUnit: $("$junit2json" "$work/fail.xml")"
+    fi
+fi
+
+expect_exit "no card answers" 3 --simulated --fault no-card --json "$work/none.json"
+json_has "JSON: not tested, with the reason" "$work/none.json" \
+    "j['verdict']=='not-tested' and 'no card answers at 300 hex' in j['reason']"
+expect_exit "the JSON to standard output" 0 --simulated --json - --report "$work/pass.html"
+if run --simulated --json - 2>/dev/null | python3 -c "import json,sys; sys.exit(0 if json.load(sys.stdin)['verdict']=='pass' else 1)"; then
+    ok "JSON on standard output alone (the table goes to standard error)"
+else
+    bad "JSON on standard output"
+fi
+if grep -q "<svg" "$work/pass.html" && ! grep -Eq "(src|href)=" "$work/pass.html" &&
+    python3 -c "import html.parser,sys; html.parser.HTMLParser().feed(open(sys.argv[1]).read())" "$work/pass.html"; then
+    ok "HTML: self-contained"
+else
+    bad "HTML report"
+fi
+
+for usage in "--bogus" "--base 320" "--base 30" "--wiring A-B,B-C" "--wiring A-D" "--fault stuck-low:A3" \
+    "--simulated --fault stuck-low:A9" "--simulated --fault short:A1" "--report out.txt" "--settle-us -1" "--json"; do
+    # shellcheck disable=SC2086
+    expect_exit "usage error: $usage" 2 $usage
+done
+expect_exit "never the simulated card unasked" 3 --json "$work/nolib.json"
+json_has "JSON: no library, in words" "$work/nolib.json" \
+    "j['verdict']=='not-tested' and 'no card driver library' in j['reason'] and '--simulated' in j['reason']"
+
+# Through a driver library that records every call and touches no port.
+export LD_LIBRARY_PATH=$recording KORVIX_RECORD_FILE=$work/calls
+: >"$work/calls"
+run --json "$work/lib.json" >/dev/null 2>&1
+json_has "through a library: its path is the driver" "$work/lib.json" "j['driver']=='$recording/lib8255.so'"
+[ "$(tail -n 1 "$work/calls")" = "out 0x303 155" ] && ok "the card is left all-input (9B)" ||
+    bad "last call: $(tail -n 1 "$work/calls")"
+
+: >"$work/calls"
+(exec env -u DISPLAY "$program" check --settle-us 200000 --json "$work/slow.json" >/dev/null 2>&1) &
+first=$!
+for _ in $(seq 50); do grep -q "^out 0x300" "$work/calls" && break; sleep 0.1; done
+out=$(run --json "$work/second.json" 2>&1); code=$?
+calls_before=$(wc -l <"$work/calls")
+if [ $code -eq 3 ] && grep -q "in use by korvix-card-tester (process $first)" <<<"$out"; then
+    ok "a second tester is refused, naming the one that holds the card"
+else
+    bad "second tester: exit $code: $out"
+fi
+kill -TERM "$first"; wait "$first"; code=$?
+[ $code -eq 3 ] && ok "SIGTERM: not tested (exit 3)" || bad "SIGTERM: exit $code"
+json_has "SIGTERM: said so" "$work/slow.json" "j['verdict']=='not-tested' and 'SIGTERM' in j['reason']"
+[ "$(tail -n 1 "$work/calls")" = "out 0x303 155" ] && ok "SIGTERM: the card is left all-input" ||
+    bad "after SIGTERM the last call was: $(tail -n 1 "$work/calls")"
+[ "$calls_before" -ge 1 ] || bad "the first check made no call"
+exit $fail
