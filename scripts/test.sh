@@ -13,11 +13,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
     g++-mingw-w64-i686 wine wine32:i386 \
-    xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev
+    xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev poppler-utils
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
 step "build and test"
+# A real JUnit reader for the Card Check's XML, from the npm registry where npm is here.
+if command -v npm >/dev/null && [ ! -x build/test/node/node_modules/.bin/junit2json ]; then
+    npm install --silent --no-audit --no-fund --prefix build/test/node junit2json@4.0.0 ||
+        echo "junit2json could not be installed; the JUnit XML is then checked without it"
+fi
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVIX_WERROR=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure

@@ -3,11 +3,55 @@
 #include "card/hex_text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 namespace lib8255 {
 
 using card::hexAddress;
+
+namespace {
+
+// The first range of /proc/ioports that a kernel driver holds over [first, last], as
+// "0310-0317 : comedi". Only the innermost entries count: an outer one is a bus's window
+// ("PCI Bus 0000:00") around them, and "pnp" entries are what the firmware reserves. A
+// kernel hides the addresses from a reader without CAP_SYS_ADMIN (every range then
+// reads 0000-0000), and such a table tells nothing.
+std::string claimOverlapping(const std::string& table, unsigned first, unsigned last) {
+    struct Entry {
+        std::size_t depth;
+        unsigned from;
+        unsigned to;
+        std::string name;
+        std::string line;
+    };
+    std::vector<Entry> entries;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned from = 0;
+        unsigned to = 0;
+        char name[128] = {};
+        const std::size_t depth = line.find_first_not_of(' ');
+        if (depth != std::string::npos &&
+            std::sscanf(line.c_str(), " %x-%x : %127[^\n]", &from, &to, name) == 3) {
+            entries.push_back({depth, from, to, name, line.substr(depth)});
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const bool innermost = i + 1 == entries.size() || entries[i + 1].depth <= e.depth;
+        if (innermost && !(e.from == 0 && e.to == 0) && e.from <= last && e.to >= first &&
+            e.name.rfind("pnp ", 0) != 0 && e.name.rfind("PCI Bus", 0) != 0) {
+            return e.line;
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 bool CardPorts::grant() {
     if (asked_) {
@@ -18,6 +62,14 @@ bool CardPorts::grant() {
         io_.dropRawIoCapability();
         grantError_ = "This machine (" + io_.architecture() +
                       ") has no I/O port instructions; 8255 cards need an x86 PC.";
+        return false;
+    }
+    if (const std::string claim = claimOverlapping(io_.ioports(), kFirstPort, kLastPort);
+        !claim.empty()) {
+        io_.dropRawIoCapability();
+        grantError_ = "The kernel has given ports of the card's window " + hexAddress(kFirstPort) +
+                      "-" + hexAddress(kLastPort) + " to a driver of its own (" + claim +
+                      " in /proc/ioports); they are left alone. Unload that driver first.";
         return false;
     }
     const bool hadCapability = io_.hasRawIoCapability();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 
 #include "capabilities/raw_io.h"
 
@@ -71,6 +72,17 @@ std::string LinuxPortIo::lockdownMode() const {
     return open == std::string::npos || close == std::string::npos
                ? std::string{}
                : line.substr(open + 1, close - open - 1);
+}
+
+} // namespace lib8255
+
+namespace lib8255 {
+
+std::string LinuxPortIo::ioports() const {
+    std::ifstream file("/proc/ioports");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 } // namespace lib8255

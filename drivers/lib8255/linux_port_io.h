@@ -5,7 +5,7 @@
 namespace lib8255 {
 
 // The real thing: ioperm and in/out instructions on x86, capabilities through
-// libcap-ng, the lockdown mode from securityfs.
+// libcap-ng, the lockdown mode from securityfs, the claimed ranges from /proc/ioports.
 class LinuxPortIo final : public PortIo {
 public:
     bool hasPortInstructions() const override;
@@ -16,6 +16,7 @@ public:
     bool hasRawIoCapability() const override;
     void dropRawIoCapability() override;
     std::string lockdownMode() const override;
+    std::string ioports() const override;
 };
 
 } // namespace lib8255

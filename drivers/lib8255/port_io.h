@@ -29,6 +29,8 @@ public:
     virtual void dropRawIoCapability() = 0;
     // The kernel's lockdown mode ("none", "integrity", "confidentiality"), or empty.
     virtual std::string lockdownMode() const = 0;
+    // The kernel's table of claimed port ranges, as /proc/ioports gives it.
+    virtual std::string ioports() const = 0;
 };
 
 } // namespace lib8255

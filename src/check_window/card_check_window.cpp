@@ -110,6 +110,7 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     connect(start_, &QPushButton::clicked, this, &CardCheckWindow::start);
     connect(save_, &QPushButton::clicked, this, &CardCheckWindow::saveClicked);
     showPins();
+    start_->setFocus(); // Space or Enter starts the check from the keyboard
 }
 
 CardCheckWindow::~CardCheckWindow() {

@@ -35,11 +35,14 @@ public:
         capability = false;
     }
     std::string lockdownMode() const override { return lockdown; }
+    std::string ioports() const override { return claims; }
 
     bool x86 = true;
     int refuse = 0;
     bool capability = true;
     std::string lockdown = "none";
+    std::string claims =
+        "0000-0cf7 : PCI Bus 0000:00\n  0000-001f : dma1\n  0060-0060 : keyboard\n";
     std::map<unsigned, std::uint8_t> ports;
     std::vector<std::string> log;
 };
@@ -146,6 +149,53 @@ TEST(CardPorts, AsksAtLoadOnlyWhileTheCapabilityIsInForce) {
     EXPECT_NE(late.lastError().find("setcap cap_sys_rawio+p "), std::string::npos)
         << late.lastError();
 }
+
+struct ClaimCase {
+    const char* name;
+    const char* table;
+    const char* claim; // the line named, or empty when the ports are free
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CardPortsClaims : public ::testing::TestWithParam<ClaimCase> {};
+
+// A kernel driver on any port of the window: the kernel is not asked and nothing is touched.
+TEST_P(CardPortsClaims, RefusesPortsAKernelDriverHolds) {
+    FakePortIo io;
+    io.claims = GetParam().table;
+    lib8255::CardPorts card(io);
+    const std::int16_t status = card.write(0x300, 1);
+    if (*GetParam().claim) {
+        EXPECT_EQ(status, lib8255::CardPorts::kFailure);
+        EXPECT_NE(card.lastError().find("given ports of the card's window 0x300-0x322 to a driver"),
+                  std::string::npos)
+            << card.lastError();
+        EXPECT_NE(card.lastError().find(std::string("(") + GetParam().claim + " in /proc/ioports)"),
+                  std::string::npos);
+        EXPECT_EQ(io.log, std::vector<std::string>{"drop"});
+    } else {
+        EXPECT_EQ(status, 0) << card.lastError();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CardPortsClaims,
+    ::testing::Values(ClaimCase{"inside the window", "0000-0cf7 : PCI Bus\n  0310-0317 : comedi\n",
+                                "0310-0317 : comedi"},
+                      ClaimCase{"over the last register",
+                                "  02f8-02ff : serial\n  0322-0330 : other\n", "0322-0330 : other"},
+                      ClaimCase{"around the window", "  0200-03ff : wide\n", "0200-03ff : wide"},
+                      ClaimCase{"a bus window and a firmware reservation around it",
+                                "0000-0cf7 : PCI Bus 0000:00\n  0300-031f : pnp 00:0b\n", ""},
+                      ClaimCase{"on either side", "  02f8-02ff : serial\n  0323-0330 : after\n",
+                                ""},
+                      ClaimCase{"addresses hidden from this reader",
+                                "0000-0000 : PCI Bus\n  0000-0000 : x\n", ""},
+                      ClaimCase{"empty", "", ""}),
+    testing_support::CaseName());
 
 TEST(CardPorts, NotX86NeverIssuesAPortInstruction) {
     FakePortIo io;

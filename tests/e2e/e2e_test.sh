@@ -31,7 +31,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 "${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
     LD_LIBRARY_PATH="$recorder" KORVIX_RECORD_FILE="$calls" "$program" >"$work/program.log" 2>&1 &
-pids+=($!)
+tester=$!
+pids+=($tester)
 
 window_origin() { # name -> "x y" of the window's client area
     local id; id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
@@ -104,6 +105,36 @@ take_calls
 expect_calls "unlock resets" $'out 0x300 0\nout 0x301 0\nin 0x302 15' "$fresh"
 shot "Korvix Card Tester \(Alpha Version\)" main-window-unlocked.png
 
+# A second tester, headless, while this one holds the card: refused, and nothing sent.
+set +e
+second=$("${run_as[@]}" env LD_LIBRARY_PATH="$recorder" KORVIX_RECORD_FILE="$calls" \
+    "$program" check 2>&1)
+code=$?
+set -e
+take_calls
+if [ $code -eq 3 ] && grep -q "in use by korvix-card-tester (process $tester)" <<<"$second" && [ -z "$fresh" ]; then
+    echo "ok: a second tester is refused (exit 3), naming the first, and sends nothing"
+else
+    echo "FAILED: second tester: exit $code, calls '$fresh': $second"; fail=1
+fi
+
+# The Card Check from the main window (Ctrl+Shift+K), started from the keyboard: no plug
+# on the recording card, so it fails; every port is left an input, and the main
+# window's control word and outputs are then written back.
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)"
+xdotool key ctrl+shift+k
+xdotool search --sync --onlyvisible --name "^Korvix Card Check\$" >/dev/null
+sleep 0.5
+xdotool key space
+sleep 1.5
+shot "Korvix Card Check" card-check.png
+take_calls
+last_three=$(echo "$fresh" | tail -n 3)
+expect_calls "Card Check: all-input at the end, then the main window's state back" \
+    $'out 0x303 155\nout 0x303 137\nout 0x300 0\nout 0x301 0' "$(echo "$fresh" | tail -n 4)"
+first_call=$(echo "$fresh" | head -n 1)
+expect_calls "Card Check: the presence probe first" "out 0x303 139" "$first_call"
+
 outside=0
 while read -r _ port value; do
     if (( 16#${port#0x} < 0x300 || 16#${port#0x} > 0x322 || value < 0 || value > 255 )); then
@@ -116,5 +147,24 @@ else
     echo "ok: every one of $(wc -l <"$calls") calls within 300-322 hex, bytes only"
 fi
 if grep -qi "simulated" "$work/program.log"; then echo "FAILED: fell back to the simulated card"; fail=1; fi
+kill "$tester" 2>/dev/null || true
+
+# The headless check of the installed program, on its simulated card.
+set +e
+"$program" check --simulated --serial E2E-1 --json "$work/check.json" --report "$work/check.pdf" >/dev/null
+code_pass=$?
+"$program" check --simulated --fault crossed:A4,A5 >/dev/null
+code_fail=$?
+"$program" check --bogus 2>/dev/null
+code_usage=$?
+set -e
+expect_calls "check exit codes: pass, fail, usage" "0 1 2" "$code_pass $code_fail $code_usage"
+if python3 -c "import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if j['verdict']=='pass' and j['serial']=='E2E-1' else 1)" "$work/check.json" &&
+    pdftotext "$work/check.pdf" - | grep -q "Serial: E2E-1"; then
+    echo "ok: the check's JSON and PDF read back"
+    cp "$work/check.pdf" "$artifacts/card-check-report.pdf"
+else
+    echo "FAILED: the check's JSON or PDF"; fail=1
+fi
 echo "screenshots in $artifacts"
 exit $fail

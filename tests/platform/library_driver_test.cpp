@@ -1,3 +1,4 @@
+#include "platform/card_lock.h"
 #include "platform/fallback_driver.h"
 #include "platform/library_driver.h"
 #include "platform/simulated_card.h"
@@ -92,6 +93,42 @@ TEST(FallbackDriver, UsesTheSimulatedCardWhenNoLibraryLoadsAndSaysSoOnce) {
     EXPECT_TRUE(driver.usingSimulated());
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_NE(reasons[0].find("libno-such-8255.so"), std::string::npos);
+}
+
+// Two locks on one file in one process conflict as two processes' do: flock belongs to the
+// open file, so the second is refused and told who holds it.
+TEST(CardLock, OneHolderAtATimeNamedToTheNext) {
+    char folder[] = "/tmp/korvix-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/card.lock";
+    {
+        platform::CardLock first(path);
+        platform::CardLock second(path);
+        EXPECT_EQ(first.acquire(), "");
+        EXPECT_EQ(first.acquire(), "") << "taking it again keeps it";
+        const std::string refused = second.acquire();
+        EXPECT_NE(
+            refused.find("in use by binding_tests (process " + std::to_string(getpid()) + ")"),
+            std::string::npos)
+            << refused;
+        EXPECT_FALSE(second.held());
+    }
+    platform::CardLock later(path);
+    EXPECT_EQ(later.acquire(), "") << "the lock went with its holder";
+    unlink(path.c_str());
+    rmdir(folder);
+}
+
+TEST(FallbackDriver, ARefusedClaimFailsEveryCallAndReachesNoLibrary) {
+    platform::LibraryDriver library;
+    platform::SimulatedCard simulated;
+    platform::FallbackDriver driver(library, simulated, nullptr);
+    driver.setClaim([] { return std::string("The card is in use by another tester."); });
+    EXPECT_EQ(driver.Out8255(0x303, 0x80), -1);
+    EXPECT_EQ(driver.In8255(0x300), -1);
+    EXPECT_EQ(driver.lastFailure(), "The card is in use by another tester.");
+    EXPECT_EQ(fakeHook<int (*)()>("FakeCalls")(), 0);
+    EXPECT_FALSE(driver.usingSimulated());
 }
 
 TEST(FallbackDriver, UsesTheLibraryWhenItLoads) {
