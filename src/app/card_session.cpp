@@ -16,7 +16,8 @@ CardSession::CardSession(toolkit::MessageService& messages,
     : messages_(messages)
     , library_(std::move(library))
     , fallback_(*library_, simulated_, [this](const std::string& reason) { onSimulated(reason); })
-    , guarded_(fallback_, [this](const std::string& text) { onFailure(text); })
+    , serialized_(fallback_)
+    , guarded_(serialized_, [this](const std::string& text) { onFailure(text); })
     , card_(card) {
     // A real card is taken for this process alone from its first access.
     fallback_.setClaim([this] { return lock_.acquire(); });

@@ -4,6 +4,7 @@
 #include "platform/card_lock.h"
 #include "platform/fallback_driver.h"
 #include "platform/library_driver.h"
+#include "platform/serialized_driver.h"
 #include "platform/simulated_card.h"
 
 #include <QObject>
@@ -41,6 +42,9 @@ public:
     CardSession& operator=(const CardSession&) = delete;
 
     card::PortDriver& driver() { return guarded_; }
+    // The same way to the card without the window guard's messages, for the Input
+    // Monitor's sampling thread; every call from any thread passes its one lock.
+    card::PortDriver& serializedDriver() { return serialized_; }
     platform::SimulatedCard& simulatedCard() { return simulated_; }
     bool usingSimulated() const { return fallback_.usingSimulated(); }
     // The driver library's file, once it is loaded.
@@ -71,6 +75,7 @@ private:
     platform::CardLock lock_;
     platform::SimulatedCard simulated_;
     platform::FallbackDriver fallback_;
+    platform::SerializedDriver serialized_;
     card::GuardedDriver guarded_;
     CardChoice card_;
     bool grantAtStart_ = false;

@@ -3,7 +3,9 @@
 #include "card/address.h"
 #include "check/wiring.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -159,11 +161,120 @@ CommandLine parseCheck(const std::vector<std::string>& arguments) {
     return line;
 }
 
+bool parseBase(const std::string& value, std::int16_t& base) {
+    const std::u16string text(value.begin(), value.end());
+    const auto parsed = card::parseBaseAddress(text);
+    if (!parsed || value.size() != 3) {
+        return false;
+    }
+    base = *parsed;
+    return true;
+}
+
+CommandLine parseMonitor(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    line.action = CommandLine::Action::Monitor;
+    MonitorCommand& monitor = line.monitor;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto equals = option.find('=');
+            option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+            hasValue = true;
+        }
+        if (option == "--simulated" && !hasValue) {
+            monitor.simulated = true;
+            continue;
+        }
+        if (option == "--help" || option == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        static const char* const withValue[] = {"--base", "--inputs", "--period-us", "--duration",
+                                                "--vcd",  "--csv",    "--square"};
+        if (std::find(std::begin(withValue), std::end(withValue), option) == std::end(withValue)) {
+            return failed(unknown(arguments[i]));
+        }
+        if (!hasValue) {
+            if (i + 1 >= arguments.size()) {
+                return failed(option + " needs a value");
+            }
+            value = arguments[++i];
+        }
+        if (option == "--base") {
+            if (!parseBase(value, monitor.base)) {
+                return failed("--base takes a card address from 300 to 31F hex, not '" + value +
+                              "'");
+            }
+        } else if (option == "--inputs") {
+            monitor.inputs = {false, false, false};
+            std::size_t at = 0;
+            while (at <= value.size()) {
+                const std::size_t comma = std::min(value.find(',', at), value.size());
+                const std::string port = value.substr(at, comma - at);
+                if (port.size() != 1 || port[0] < 'A' || port[0] > 'C') {
+                    return failed("--inputs takes a comma list of A, B and C, not '" + value + "'");
+                }
+                monitor.inputs[std::size_t(port[0] - 'A')] = true;
+                at = comma + 1;
+            }
+        } else if (option == "--period-us") {
+            int us = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), us);
+            if (error != std::errc() || end != value.data() + value.size() || us < 100 ||
+                us > 500'000) {
+                return failed("--period-us takes microseconds from 100 to 500000, not '" + value +
+                              "'");
+            }
+            monitor.periodUs = us;
+        } else if (option == "--duration") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 7 * 24 * 3600.0) {
+                return failed("--duration takes seconds, more than 0, not '" + value + "'");
+            }
+            monitor.durationSeconds = seconds;
+        } else if (option == "--vcd") {
+            monitor.vcd = value;
+        } else if (option == "--csv") {
+            monitor.csv = value;
+        } else if (option == "--square") {
+            int port = 0;
+            int bit = 0;
+            const auto colon = value.find(':');
+            int us = 0;
+            const std::string period = colon == std::string::npos ? "" : value.substr(colon + 1);
+            const auto [end, error] =
+                std::from_chars(period.data(), period.data() + period.size(), us);
+            if (!parsePin(value.substr(0, colon), port, bit) || error != std::errc() ||
+                end != period.data() + period.size() || us < 2) {
+                return failed("--square takes LINE:PERIOD_US, as in A0:2000, not '" + value + "'");
+            }
+            monitor.squareLine = port * 8 + bit;
+            monitor.squarePeriodUs = us;
+        }
+    }
+    if (monitor.squareLine >= 0 && !monitor.simulated) {
+        return failed("--square is for the simulated card only: add --simulated");
+    }
+    if (!monitor.vcd.empty() && monitor.vcd == monitor.csv) {
+        return failed("--vcd and --csv name the same file");
+    }
+    return line;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!arguments.empty() && arguments.front() == "check") {
         return parseCheck(arguments);
+    }
+    if (!arguments.empty() && arguments.front() == "monitor") {
+        return parseMonitor(arguments);
     }
     CommandLine line;
     for (const std::string& argument : arguments) {
@@ -171,6 +282,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.simulated = true;
         } else if (argument == "--check") {
             line.openCheck = true;
+        } else if (argument == "--monitor") {
+            line.openMonitor = true;
         } else if (argument == "--help" || argument == "-h") {
             line.action = CommandLine::Action::Help;
             return line;
@@ -187,7 +300,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText(const std::string& program) {
-    return "Usage: " + program + " [--simulated] [--check]\n" + "       " + program +
+    return "Usage: " + program + " [--simulated] [--check | --monitor]\n" + "       " + program +
            " check [--base HEX] [--wiring LIST] [--serial TEXT] [--operator TEXT]\n"
            "             [--json FILE|-] [--report FILE.pdf|FILE.html] [--junit FILE]\n"
            "             [--settle-us N] [--simulated [--fault KIND:PIN[,PIN]]...]\n"
@@ -196,6 +309,7 @@ std::string usageText(const std::string& program) {
            "  --simulated  use the built-in simulated card, even where a driver library\n"
            "               is installed\n"
            "  --check      open the Card Check window instead of the main window\n"
+           "  --monitor    open the Input Monitor window instead of the main window\n"
            "  -h, --help   show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
@@ -215,5 +329,18 @@ std::string usageText(const std::string& program) {
            "  --fault KIND:PIN  simulated card only: stuck-low:A3, stuck-high:B5,\n"
            "                    short:A1,A2, crossed:A4,A5, open:A6, no-card; repeatable\n"
            "Exit status: 0 the card passed, 1 it failed, 2 usage error, 3 not tested.\n"
-           "Every port is left an input (control word 9B hex) when the check ends.\n";
+           "Every port is left an input (control word 9B hex) when the check ends.\n"
+           "\n"
+           "monitor: watch input lines over time, without a display; one line per edge,\n"
+           "  \"<seconds since start> <line> rising|falling\". Every port is programmed as\n"
+           "  an input (9B hex): the monitor never drives a line.\n"
+           "  --base HEX        the card's base address, 300 to 31F (default 300)\n"
+           "  --inputs A,B,C    the ports to sample (default all three)\n"
+           "  --period-us N     the sampling period, 100 to 500000 (default 1000)\n"
+           "  --duration S      stop after S seconds (default: at Ctrl+C or SIGTERM)\n"
+           "  --vcd FILE        write a value change dump (IEEE 1364), one wire per line\n"
+           "  --csv FILE        write the edges as CSV: time_s,line,level\n"
+           "  --simulated       watch the simulated card\n"
+           "  --square LINE:US  simulated card only: a square wave of that period on a line\n"
+           "Exit status: 0 done, 2 usage error, 3 the card could not be reached.\n";
 }

@@ -2,6 +2,7 @@
 
 #include "platform/simulated_card.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,15 +21,30 @@ struct CheckCommand {
     std::vector<platform::SimulatedCard::Fault> faults;
 };
 
+// The headless Input Monitor: `monitor` and its options.
+struct MonitorCommand {
+    std::int16_t base = 0x300;
+    std::array<bool, 3> inputs{true, true, true};
+    int periodUs = 1000;
+    double durationSeconds = 0; // 0: until Ctrl+C or SIGTERM
+    std::string vcd;
+    std::string csv;
+    bool simulated = false;
+    int squareLine = -1; // simulated card only: a square wave on this line
+    int squarePeriodUs = 0;
+};
+
 // What the command line asks for: the tester's windows (--simulated, --check), help,
 // the version, or the headless Card Check; anything else is an error that says what
 // was wrong.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error, Check };
+    enum class Action { Run, Help, Version, Error, Check, Monitor };
     Action action = Action::Run;
     bool simulated = false;
-    bool openCheck = false; // open the Card Check window instead of the main window
+    bool openCheck = false;   // open the Card Check window instead of the main window
+    bool openMonitor = false; // open the Input Monitor window instead of the main window
     CheckCommand check;
+    MonitorCommand monitor;
     std::string error;
 };
 

@@ -4,13 +4,18 @@
 #include "app/card_session.h"
 #include "app/check_command.h"
 #include "app/command_line.h"
+#include "app/input_monitor_launcher.h"
+#include "app/monitor_command.h"
 #include "card/address.h"
 #include "check_window/card_check_window.h"
 #include "main_window/main_form.h"
+#include "monitor_window/input_monitor_window.h"
 #include "platform/card_lock.h"
 #include "platform/library_driver.h"
 #include "platform/privilege.h"
+#include "platform/serialized_driver.h"
 #include "platform/simulated_card.h"
+#include "platform/simulated_card_window/simulated_card_panel.h"
 #include "platform/toolkit/design.h"
 #include "platform/toolkit/message_service.h"
 #include "platform/toolkit/text.h"
@@ -55,6 +60,43 @@ int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> libr
     return QApplication::exec();
 }
 
+// korvix-card-tester --monitor: the Input Monitor alone. Every port is made an input at
+// Start: alone, it never drives a line.
+int runMonitorWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> library) {
+    platform::SimulatedCard simulatedCard;
+    platform::CardLock lock;
+    card::PortDriver* card = simulated ? static_cast<card::PortDriver*>(&simulatedCard)
+                                       : static_cast<card::PortDriver*>(library.get());
+    platform::SerializedDriver serialized(*card);
+    std::unique_ptr<platform::SimulatedCardPanel> panel;
+    InputMonitorWindow::Setup setup;
+    setup.driver = &serialized;
+    setup.prepare = [&]() -> std::string {
+        if (!simulated) {
+            if (std::string refused = lock.acquire(); !refused.empty()) {
+                return refused;
+            }
+            if (!library->load()) {
+                return "no card driver library could be loaded (" + library->loadError() +
+                       "); start with --simulated to practise on the simulated card";
+            }
+        }
+        if (serialized.Out8255(card::portMap(card::kFirstBase).control, 0x9B) < 0) {
+            return "the ports could not be made inputs: " + serialized.lastFailure();
+        }
+        return {};
+    };
+    InputMonitorWindow window(std::move(setup));
+    window.show();
+    if (simulated) {
+        // Its signals to practise on: the square wave and the bouncing switch.
+        panel = std::make_unique<platform::SimulatedCardPanel>(simulatedCard);
+        panel->placeBeside(window);
+        panel->show();
+    }
+    return QApplication::exec();
+}
+
 } // namespace
 
 int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow) {
@@ -66,7 +108,8 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     auto library = std::make_unique<platform::LibraryDriver>(platform::kDriverLibraryName);
     const bool simulatedOnly = line.action == CommandLine::Action::Run && line.simulated;
     const bool realCard = (line.action == CommandLine::Action::Run && !line.simulated) ||
-                          (line.action == CommandLine::Action::Check && !line.check.simulated);
+                          (line.action == CommandLine::Action::Check && !line.check.simulated) ||
+                          (line.action == CommandLine::Action::Monitor && !line.monitor.simulated);
     const bool grantAtStart = platform::startUnprivileged([&] {
         if (realCard) {
             library->load();
@@ -85,6 +128,8 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
         return 2;
     case CommandLine::Action::Check:
         return runCheckCommand(line.check, std::move(library), argc, argv);
+    case CommandLine::Action::Monitor:
+        return runMonitorCommand(line.monitor, std::move(library));
     case CommandLine::Action::Run:
         break;
     }
@@ -98,6 +143,9 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     if (line.openCheck) {
         return runCheckWindow(line.simulated, std::move(library));
     }
+    if (line.openMonitor) {
+        return runMonitorWindow(line.simulated, std::move(library));
+    }
 
     toolkit::QtMessageService messages;
     CardSession session(messages, std::move(library),
@@ -110,7 +158,8 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     toolkit::centerOnScreen(form);
     form.show();
     session.attach(form);
-    new CardCheckLauncher(session, form); // a child of the form
+    new CardCheckLauncher(session, form); // children of the form
+    new InputMonitorLauncher(session, form);
     if (afterShow) {
         afterShow(form);
     }

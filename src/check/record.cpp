@@ -16,11 +16,14 @@ std::string isoTimeNow() {
 #endif
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string iso = text; // +0100 -> +01:00
-    if (iso.size() >= 5) {
-        iso.insert(iso.size() - 2, ":");
+    const std::string iso = text; // +0100 -> +01:00
+    if (iso.size() < 5) {
+        return iso;
     }
-    return iso;
+    std::string withColon = iso.substr(0, iso.size() - 2);
+    withColon += ':';
+    withColon += iso.substr(iso.size() - 2);
+    return withColon;
 }
 
 std::string resultTable(const CheckRecord& record) {
@@ -28,8 +31,10 @@ std::string resultTable(const CheckRecord& record) {
     const char* verdict = r.verdict == Verdict::Pass   ? "PASS"
                           : r.verdict == Verdict::Fail ? "FAIL"
                                                        : "NOT TESTED";
-    std::string table =
-        "Card Check at " + card::hexText(unsigned(record.base)) + " hex: " + verdict;
+    std::string table = "Card Check at ";
+    table += card::hexText(unsigned(record.base));
+    table += " hex: ";
+    table += verdict;
     table += "\n";
     if (r.verdict == Verdict::NotTested) {
         return table + "Not tested: " + r.reason + "\n";
@@ -39,7 +44,10 @@ std::string resultTable(const CheckRecord& record) {
         const PinResult& p = r.pins[std::size_t(pin)];
         std::string with;
         for (const int other : p.with) {
-            with += (with.empty() ? "" : ",") + pinName(other);
+            if (!with.empty()) {
+                with += ',';
+            }
+            with += pinName(other);
         }
         std::string line = pinName(pin) + "   " + outcomeName(p.outcome);
         line.resize(17, ' ');

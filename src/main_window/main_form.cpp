@@ -63,8 +63,14 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     cardCheck->setShortcut(QKeySequence(QString::fromLatin1(kCardCheckShortcut)));
     cardCheck->setShortcutContext(Qt::WindowShortcut);
     addAction(cardCheck);
+    auto* inputMonitor = new QAction(QStringLiteral("Input Monitor..."), this);
+    inputMonitor->setObjectName(QStringLiteral("InputMonitorAction"));
+    inputMonitor->setShortcut(QKeySequence(QString::fromLatin1(kInputMonitorShortcut)));
+    inputMonitor->setShortcutContext(Qt::WindowShortcut);
+    addAction(inputMonitor);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(cardCheck, &QAction::triggered, this, &MainForm::cardCheckRequested);
+    connect(inputMonitor, &QAction::triggered, this, &MainForm::inputMonitorRequested);
 }
 
 MainForm::~MainForm() = default;
@@ -406,6 +412,10 @@ void MainForm::rewriteOutputsAfterModeSet(std::int16_t cardBase) {
 }
 
 // --- Auto Test -------------------------------------------------------------------
+
+std::uint8_t MainForm::outputByte(Port port) const {
+    return static_cast<std::uint8_t>(card::portByte(portLeds(port)) & 0xFF);
+}
 
 void MainForm::stopAutoTest() {
     if (Timer2->isEnabled()) {

@@ -76,9 +76,14 @@ public:
     void stopAutoTest();
     void rewriteCardState();
     static constexpr const char* kCardCheckShortcut = "Ctrl+Shift+K";
+    // The Input Monitor likewise (context menu, Ctrl+Shift+M). It follows the directions
+    // chosen here, and draws the outputs as the LEDs command them.
+    static constexpr const char* kInputMonitorShortcut = "Ctrl+Shift+M";
+    std::uint8_t outputByte(card::Port port) const;
 
 signals:
     void cardCheckRequested();
+    void inputMonitorRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

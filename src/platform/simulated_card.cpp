@@ -86,11 +86,13 @@ void SimulatedCard::changed() const {
 }
 
 bool SimulatedCard::present() const {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     return std::none_of(faults_.begin(), faults_.end(),
                         [](const Fault& f) { return f.kind == FaultKind::NoCard; });
 }
 
 std::uint8_t SimulatedCard::outputMask(int port) const {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     switch (port) {
     case kPortA:
         return (control_ & 0x10) ? 0x00 : 0xFF;
@@ -161,6 +163,9 @@ std::array<int, kPins> SimulatedCard::nets() const {
 std::vector<SimulatedCard::NetState>
 SimulatedCard::netStates(const std::array<int, kPins>& netOf) const {
     std::vector<NetState> state(kPins);
+    const Clock::time_point now = Clock::now();
+    const std::array<std::uint8_t, kPorts> signals{signalLevels(0, now), signalLevels(1, now),
+                                                   signalLevels(2, now)};
     for (int p = 0; p < kPorts; ++p) {
         const std::uint8_t mask = outputMask(p);
         for (int bit = 0; bit < kBits; ++bit) {
@@ -169,7 +174,8 @@ SimulatedCard::netStates(const std::array<int, kPins>& netOf) const {
                 const int high = (latch_[std::size_t(p)] >> bit) & 1;
                 net.driven = net.driven < 0 ? high : (net.driven & high);
             } else {
-                net.floatHigh = net.floatHigh && ((drive_[std::size_t(p)] >> bit) & 1);
+                const std::uint8_t pulled = drive_[std::size_t(p)] & signals[std::size_t(p)];
+                net.floatHigh = net.floatHigh && ((pulled >> bit) & 1);
             }
         }
     }
@@ -184,6 +190,7 @@ SimulatedCard::netStates(const std::array<int, kPins>& netOf) const {
 }
 
 std::uint8_t SimulatedCard::pinLevels(int port) const {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     if (!present()) {
         return 0xFF; // nothing on the bus but its pull-ups
     }
@@ -204,6 +211,7 @@ std::uint8_t SimulatedCard::pinLevels(int port) const {
 }
 
 std::int16_t SimulatedCard::Out8255(std::int16_t port, std::int16_t value) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     const int reg = registerOf(port);
     const auto byte = static_cast<std::uint8_t>(value & 0xFF);
     if (reg < 0) {
@@ -225,6 +233,7 @@ std::int16_t SimulatedCard::Out8255(std::int16_t port, std::int16_t value) {
 }
 
 std::int16_t SimulatedCard::In8255(std::int16_t port) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     const int reg = registerOf(port);
     if (reg < 0 || reg == kControl) {
         return 0xFF; // not on the card, and the control register cannot be read back
@@ -236,6 +245,7 @@ std::int16_t SimulatedCard::In8255(std::int16_t port) {
 }
 
 void SimulatedCard::setBase(std::int16_t base) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     base_ = base;
     changed();
 }
@@ -245,6 +255,7 @@ void SimulatedCard::setCable(Cable cable) {
 }
 
 void SimulatedCard::setCables(std::vector<Cable> cables) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     cables_ = std::move(cables);
     changed();
 }
@@ -254,11 +265,13 @@ void SimulatedCard::setFault(Fault fault) {
 }
 
 void SimulatedCard::setFaults(std::vector<Fault> faults) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     faults_ = std::move(faults);
     changed();
 }
 
 void SimulatedCard::driveInput(int port, int bit, bool high) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     auto& drive = drive_[static_cast<std::size_t>(port)];
     const auto mask = static_cast<std::uint8_t>(1u << bit);
     drive = static_cast<std::uint8_t>(high ? (drive | mask) : (drive & ~mask));
@@ -266,11 +279,70 @@ void SimulatedCard::driveInput(int port, int bit, bool high) {
 }
 
 bool SimulatedCard::drivenHigh(int port, int bit) const {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     return (drive_[static_cast<std::size_t>(port)] >> bit) & 1;
 }
 
 void SimulatedCard::drivePins(int port, std::uint8_t levels) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
     drive_[static_cast<std::size_t>(port)] = levels;
+    changed();
+}
+
+std::uint8_t SimulatedCard::signalLevels(int port, Clock::time_point now) const {
+    std::uint8_t levels = 0xFF;
+    const auto pullLow = [&](int line) {
+        if (line / kBits == port) {
+            levels = static_cast<std::uint8_t>(levels & ~(1u << (line % kBits)));
+        }
+    };
+    if (squareLine_ >= 0 && ((now - squareStart_) / squareHalf_) % 2 == 1) {
+        pullLow(squareLine_);
+    }
+    if (switchLine_ >= 0) {
+        bool high = true;
+        for (const auto& [at, level] : switchSteps_) {
+            if (at <= now) {
+                high = level;
+            }
+        }
+        if (!high) {
+            pullLow(switchLine_);
+        }
+    }
+    return levels;
+}
+
+void SimulatedCard::setSquareWave(int line, int periodUs) {
+    {
+        const std::lock_guard<std::recursive_mutex> hold(mutex_);
+        squareLine_ = periodUs > 0 ? line : -1;
+        squareHalf_ = std::chrono::microseconds(std::max(1, periodUs / 2));
+        squareStart_ = Clock::now();
+    }
+    changed();
+}
+
+void SimulatedCard::pressSwitch(int line, bool pressed) {
+    {
+        const std::lock_guard<std::recursive_mutex> hold(mutex_);
+        const Clock::time_point now = Clock::now();
+        // The contact chatters: level, then the other, and so on, settling on the last.
+        static constexpr int kBounceUs[] = {0, 150, 400, 700, 1100, 1600, 2200};
+        if (switchLine_ != line) {
+            switchSteps_.clear();
+        }
+        switchLine_ = line;
+        bool level = !pressed;
+        std::vector<std::pair<Clock::time_point, bool>> steps;
+        for (std::size_t i = 0; i < std::size(kBounceUs); ++i) {
+            steps.emplace_back(now + std::chrono::microseconds(kBounceUs[i]),
+                               i % 2 == 0 ? level : !level);
+        }
+        steps.back().second = level;
+        steps.emplace_back(now + std::chrono::microseconds(2500), level);
+        switchSteps_ = std::move(steps);
+    }
     changed();
 }
 

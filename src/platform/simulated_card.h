@@ -3,8 +3,10 @@
 #include "card/port_driver.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -83,7 +85,16 @@ public:
     bool drivenHigh(int port, int bit) const;
     void drivePins(int port, std::uint8_t levels);
 
-    // Called after every change of what the card or the bench holds.
+    // Signals to practise the Input Monitor on, fed into an input line as a pull to low
+    // would be. A square wave of the given period (0 stops it) on a line (port * 8 + bit):
+    void setSquareWave(int line, int periodUs);
+    // A switch on a line that bounces a few times over about 2 ms when it is pressed
+    // (to low) or released (to high), as a real contact does.
+    void pressSwitch(int line, bool pressed);
+    using Clock = std::chrono::steady_clock;
+
+    // Called after every change of what the card or the bench holds. Every call is safe
+    // from any thread; the Input Monitor samples from its own.
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 private:
@@ -93,6 +104,7 @@ private:
     std::array<int, kPins> partners() const;
     std::array<int, kPins> nets() const;
     std::vector<NetState> netStates(const std::array<int, kPins>& netOf) const;
+    std::uint8_t signalLevels(int port, Clock::time_point now) const;
 
     std::int16_t base_;
     std::uint8_t control_ = kPowerUpControl;
@@ -101,6 +113,12 @@ private:
     std::vector<Cable> cables_;
     std::vector<Fault> faults_;
     std::function<void()> onChange_;
+    int squareLine_ = -1;
+    Clock::duration squareHalf_{};
+    Clock::time_point squareStart_{};
+    int switchLine_ = -1;
+    std::vector<std::pair<Clock::time_point, bool>> switchSteps_;
+    mutable std::recursive_mutex mutex_;
 };
 
 } // namespace platform

@@ -129,20 +129,20 @@ void SimulatedCardWindowTest::modeSetClearsTheLevelsShown() {
     QVERIFY(windows.pinLit("PinA0"));
     windows.session.driver().Out8255(0x303, 0x80);
     QVERIFY(!windows.pinLit("PinA0"));
-    QCOMPARE(windows.panel<QLabel>("CardStatus")->text(),
-             QStringLiteral("Card at 300 hex, control word 80 hex"));
+    QTRY_COMPARE(windows.panel<QLabel>("CardStatus")->text(),
+                 QStringLiteral("Card at 300 hex, control word 80 hex"));
 }
 
 void SimulatedCardWindowTest::panelShowsTheProgrammedDirections() {
     SimulatedCardWindows windows;
-    QCOMPARE(windows.panel<QLabel>("DirA0")->text(), QStringLiteral("in"));
+    QTRY_COMPARE(windows.panel<QLabel>("DirA0")->text(), QStringLiteral("in"));
     windows.lockAndConfirm(false, true, false);
-    QCOMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("out"));
-    QCOMPARE(windows.panel<QLabel>("DirB3")->text(), QStringLiteral("in"));
-    QVERIFY(!windows.panel<QAbstractButton>("PinA3")->isEnabled());
+    QTRY_COMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("out"));
+    QTRY_COMPARE(windows.panel<QLabel>("DirB3")->text(), QStringLiteral("in"));
+    QTRY_VERIFY(!windows.panel<QAbstractButton>("PinA3")->isEnabled());
     QVERIFY(windows.panel<QAbstractButton>("PinB3")->isEnabled());
     windows.panel<QComboBox>("Fault")->setCurrentIndex(4); // no card present
-    QCOMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("-"));
+    QTRY_COMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("-"));
 }
 
 void SimulatedCardWindowTest::benchChangesNoCallTheTesterMakes() {

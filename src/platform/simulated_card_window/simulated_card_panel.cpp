@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -63,12 +64,26 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildPins());
     layout->addWidget(buildBenchControls());
+    layout->addWidget(buildSignals());
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("CardStatus"));
     status_->setWordWrap(true);
     layout->addWidget(status_);
     connectBenchControls();
-    card_.setOnChange([this] { refresh(); });
+    // Redrawn from the event loop, not inside the card call that changed it: that call
+    // holds the one lock every driver call passes, which the Input Monitor's sampling
+    // must not wait on for a redraw.
+    card_.setOnChange([this] {
+        if (!refreshPending_.exchange(true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    refreshPending_ = false;
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        }
+    });
     refresh();
 }
 
@@ -145,6 +160,51 @@ QWidget* SimulatedCardPanel::buildBenchControls() {
     jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
     form->addRow(QStringLiteral("Card jumpered at"), jumper_);
     return benchBox;
+}
+
+// Signals for the Input Monitor to watch: a square wave, and a switch that bounces.
+QWidget* SimulatedCardPanel::buildSignals() {
+    auto* box = new QGroupBox(QStringLiteral("Signals on an input"), this);
+    auto* form = new QFormLayout(box);
+    signalLine_ = new QComboBox(box);
+    signalLine_->setObjectName(QStringLiteral("SignalLine"));
+    for (int line = 0; line < SimulatedCard::kPins; ++line) {
+        signalLine_->addItem(QStringLiteral("%1%2").arg(kPortNames[line / 8]).arg(line % 8), line);
+    }
+    form->addRow(QStringLiteral("Line"), signalLine_);
+    squarePeriod_ = new QSpinBox(box);
+    squarePeriod_->setObjectName(QStringLiteral("SquarePeriod"));
+    squarePeriod_->setRange(1, 10000);
+    squarePeriod_->setValue(100);
+    squarePeriod_->setSuffix(QStringLiteral(" ms"));
+    auto* square = new QPushButton(QStringLiteral("Square wave"), box);
+    square->setObjectName(QStringLiteral("SquareWave"));
+    square->setCheckable(true);
+    square_ = square;
+    auto* row = new QWidget(box);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(squarePeriod_);
+    rowLayout->addWidget(square);
+    form->addRow(QStringLiteral("Period"), row);
+    auto* press = new QPushButton(QStringLiteral("Switch (hold to press)"), box);
+    press->setObjectName(QStringLiteral("BouncingSwitch"));
+    switch_ = press;
+    form->addRow(QStringLiteral("Bouncing switch"), press);
+    connect(square, &QPushButton::toggled, this, &SimulatedCardPanel::applySquareWave);
+    connect(squarePeriod_, &QSpinBox::valueChanged, this, &SimulatedCardPanel::applySquareWave);
+    connect(signalLine_, &QComboBox::currentIndexChanged, this,
+            &SimulatedCardPanel::applySquareWave);
+    connect(press, &QPushButton::pressed, this,
+            [this] { card_.pressSwitch(signalLine_->currentData().toInt(), true); });
+    connect(press, &QPushButton::released, this,
+            [this] { card_.pressSwitch(signalLine_->currentData().toInt(), false); });
+    return box;
+}
+
+void SimulatedCardPanel::applySquareWave() {
+    card_.setSquareWave(signalLine_->currentData().toInt(),
+                        square_->isChecked() ? squarePeriod_->value() * 1000 : 0);
 }
 
 void SimulatedCardPanel::connectBenchControls() {

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -34,6 +36,8 @@ public:
 private:
     QWidget* buildPins();
     QWidget* buildBenchControls();
+    QWidget* buildSignals();
+    void applySquareWave();
     void connectBenchControls();
     void applyFault();
 
@@ -45,7 +49,12 @@ private:
     QComboBox* faultPort_ = nullptr;
     QSpinBox* faultBit_ = nullptr;
     QComboBox* jumper_ = nullptr;
+    QComboBox* signalLine_ = nullptr;
+    QSpinBox* squarePeriod_ = nullptr;
+    QAbstractButton* square_ = nullptr;
+    QAbstractButton* switch_ = nullptr;
     QLabel* status_ = nullptr;
+    std::atomic<bool> refreshPending_{false};
 };
 
 } // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/command_line.h"
+
+#include <memory>
+
+namespace platform {
+class LibraryDriver;
+}
+
+// The headless Input Monitor: prints one line per edge until the duration is over or
+// Ctrl+C or SIGTERM comes, then writes the files asked for. Returns the exit code.
+int runMonitorCommand(const MonitorCommand& command,
+                      std::unique_ptr<platform::LibraryDriver> library);
