@@ -21,9 +21,9 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 xdisplay=:$(cat "$work/display")
 
 if $quick; then
-    runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01
+    runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01 monitor=1 monitor_memory=1
 else
-    runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5
+    runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5 monitor=10 monitor_memory=600
 fi
 
 echo "== start-up, exec to the main window first shown"
@@ -38,6 +38,8 @@ echo "== click and tick to card, real input on Xvfb"
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "$build/bench/latency_bench" "$clicks" "$autoticks"
 echo "== the binding"
 "$build/bench/binding_bench" --benchmark_min_time="$min_time"
+echo "== the Input Monitor's beat and memory"
+QT_QPA_PLATFORM=offscreen "$build/bench/monitor_bench" "$monitor" "$monitor_memory"
 echo "== the Card Check: vectors, driver calls, duration on the simulated card"
 "$build/bench/check_bench" --benchmark_min_time="$min_time"
 echo "== the parser and the encodings"

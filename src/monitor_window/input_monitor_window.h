@@ -43,6 +43,12 @@ public:
 
     bool sampling() const { return sampler_.running(); }
     monitor::Recording& recording() { return recording_; }
+    // For measuring the beat: see monitor::Sampler::onSample. Set before Start.
+    void setSampleHook(std::function<void(monitor::Sampler::Clock::time_point,
+                                          monitor::Sampler::Clock::time_point)>
+                           hook) {
+        sampler_.onSample = std::move(hook);
+    }
     bool exportVcd(const QString& path, QString* error = nullptr);
     bool exportCsv(const QString& path, QString* error = nullptr);
     // The sampling period chosen, in microseconds.
