@@ -99,8 +99,9 @@ void memory(CardSession& session, bool square, double seconds) {
     const std::size_t edges = recording.snapshot().edges.size();
     std::printf("memory at 100 us for %.0f s, %s: %llu samples, %zu edges (%zu KiB of them), "
                 "RSS %+ld KiB\n",
-                seconds, square ? "1 kHz square wave" : "idle", static_cast<unsigned long long>(s.samples),
-                edges, edges * sizeof(monitor::Edge) / 1024, rssKiB() - before);
+                seconds, square ? "1 kHz square wave" : "idle",
+                static_cast<unsigned long long>(s.samples), edges,
+                edges * sizeof(monitor::Edge) / 1024, rssKiB() - before);
     card.setSquareWave(9, 0);
 }
 

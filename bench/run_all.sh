@@ -28,7 +28,10 @@ fi
 
 echo "== start-up, exec to the main window first shown"
 QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
-DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
+# With a session bus, as on a desktop: without one every Qt program spends time trying to
+# reach one.
+if command -v dbus-run-session >/dev/null; then bus=(dbus-run-session --); else bus=(); fi
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "${bus[@]}" "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
 echo "== idle, only the clock ticking"
 QT_QPA_PLATFORM=offscreen bench/idle_cpu.sh "$build/src/app/korvix-card-tester" "$idle"
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/idle_cpu.sh "$build/src/app/korvix-card-tester" "$idle"

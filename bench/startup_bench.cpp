@@ -1,7 +1,8 @@
-// Start-up of the tester against minimal Qt Widgets programs (an empty window, and a
-// window with one line of text), run in turn on the platform QT_QPA_PLATFORM names:
-// time from exec to the main window first shown, and peak RSS. Prints medians and the
-// tester's ratios to each.
+// Start-up of the tester, with a driver library and with --simulated, against minimal Qt
+// Widgets programs (an empty window, and a window with one line of text), interleaved, on
+// the platform QT_QPA_PLATFORM names: time from exec to the main window mapped and to its
+// first paint done, and peak RSS. Prints minimum, median and maximum, and the tester's
+// ratios of medians to each minimal program.
 //
 //   startup_bench PROBE [runs]      (default 20 runs of each)
 #include <algorithm>
@@ -23,7 +24,8 @@ long long nowNs() {
 }
 
 struct Run {
-    double ms;
+    double mappedMs;
+    double paintedMs;
     long rssKiB;
 };
 
@@ -51,7 +53,13 @@ bool startOnce(const char* probe, const char* which, Run& run) {
     if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return false;
     }
-    run = {static_cast<double>(std::atoll(line) - start) / 1e6, usage.ru_maxrss};
+    long long mapped = 0;
+    long long painted = 0;
+    if (std::sscanf(line, "%lld %lld", &mapped, &painted) != 2) {
+        return false;
+    }
+    run = {static_cast<double>(mapped - start) / 1e6, static_cast<double>(painted - start) / 1e6,
+           usage.ru_maxrss};
     return true;
 }
 
@@ -62,39 +70,53 @@ template <typename T> T median(std::vector<T> values) {
 
 } // namespace
 
+template <typename T> std::string spread(std::vector<T> values, const char* format) {
+    std::sort(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof text, format, double(values.front()),
+                  double(values[values.size() / 2]), double(values.back()));
+    return text;
+}
+
 int main(int argc, char* argv[]) {
     if (argc < 2) {
         std::fputs("usage: startup_bench PROBE [runs]\n", stderr);
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    const char* const kinds[] = {"minimal", "minimal-text", "tester"};
-    std::vector<double> ms[3];
-    std::vector<long> rss[3];
+    constexpr int kKinds = 4;
+    const char* const kinds[kKinds] = {"minimal", "minimal-text", "tester", "tester-simulated"};
+    std::vector<double> mapped[kKinds];
+    std::vector<double> painted[kKinds];
+    std::vector<long> rss[kKinds];
     for (int i = 0; i < runs; ++i) {
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kKinds; ++k) {
             Run run{};
             if (!startOnce(argv[1], kinds[k], run)) {
                 std::fprintf(stderr, "the %s probe did not show its window\n", kinds[k]);
                 return 1;
             }
-            ms[k].push_back(run.ms);
+            mapped[k].push_back(run.mappedMs);
+            painted[k].push_back(run.paintedMs);
             rss[k].push_back(run.rssKiB);
         }
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    std::printf("platform %s, %d runs each, medians:\n", platform ? platform : "(default)", runs);
-    const double testerMs = median(ms[2]);
-    const double testerRss = static_cast<double>(median(rss[2]));
-    for (int k = 0; k < 3; ++k) {
-        const double kMs = median(ms[k]);
-        const long kRss = median(rss[k]);
-        std::printf("  %-13s %7.1f ms %7ld KiB peak RSS", kinds[k], kMs, kRss);
-        if (k < 2) {
-            std::printf("   tester / this: time %.3f, RSS %.3f", testerMs / kMs,
-                        testerRss / static_cast<double>(kRss));
+    std::printf("platform %s, %d runs each, interleaved; min / median / max:\n",
+                platform ? platform : "(default)", runs);
+    for (int k = 0; k < kKinds; ++k) {
+        std::printf("  %-16s mapped %s  painted %s  peak RSS %s\n", kinds[k],
+                    spread(mapped[k], "%5.1f /%5.1f /%5.1f ms").c_str(),
+                    spread(painted[k], "%5.1f /%5.1f /%5.1f ms").c_str(),
+                    spread(rss[k], "%6.0f /%6.0f /%6.0f KiB").c_str());
+    }
+    for (int t = 2; t < kKinds; ++t) {
+        for (int k = 0; k < 2; ++k) {
+            std::printf("  %s / %s: mapped %.3f, painted %.3f, RSS %.3f\n", kinds[t], kinds[k],
+                        median(mapped[t]) / median(mapped[k]),
+                        median(painted[t]) / median(painted[k]),
+                        double(median(rss[t])) / double(median(rss[k])));
         }
-        std::printf("\n");
     }
     return 0;
 }

@@ -1,10 +1,10 @@
-// One start of the tester, or of a minimal Qt Widgets program built in the same tree:
-// one empty window ("minimal"), or one window with a line of text ("minimal-text", the
-// toolkit's own cost of showing any text: the font database). Prints the
-// CLOCK_MONOTONIC time, in ns, once the main window has been exposed and painted for the
-// first time, then ends at once: what is measured is exec to first shown.
+// One start of the tester (as installed, or with --simulated), or of a minimal Qt Widgets
+// program built in the same tree: one empty window ("minimal"), or one window with a line
+// of text ("minimal-text", the toolkit's own cost of showing any text: the font
+// database). Prints two CLOCK_MONOTONIC times, in ns: when the main window was first
+// exposed (mapped, on X), and when that first paint was done; then ends at once.
 //
-//   startup_probe tester|minimal|minimal-text
+//   startup_probe tester|tester-simulated|minimal|minimal-text
 #include "app/tester.h"
 
 #include <QApplication>
@@ -21,16 +21,23 @@
 
 namespace {
 
+long long now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 class FirstExpose final : public QObject {
+    bool seen_ = false;
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
+        if (event->type() == QEvent::Expose && !seen_) {
+            seen_ = true;
+            const long long mapped = now();
             // Runs once the expose, and the paint it brings, are done.
-            QTimer::singleShot(0, [] {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("%lld\n",
-                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            QTimer::singleShot(0, [mapped] {
+                std::printf("%lld %lld\n", mapped, now());
                 std::fflush(stdout);
                 _exit(0);
             });
@@ -52,6 +59,12 @@ int main(int argc, char* argv[]) {
         int count = 1;
         return runTester(count, args, watch);
     }
+    if (argc == 2 && std::strcmp(argv[1], "tester-simulated") == 0) {
+        char simulated[] = "--simulated";
+        char* args[] = {argv[0], simulated, nullptr};
+        int count = 2;
+        return runTester(count, args, watch);
+    }
     if (argc == 2 &&
         (std::strcmp(argv[1], "minimal") == 0 || std::strcmp(argv[1], "minimal-text") == 0)) {
         QApplication app(argc, argv);
@@ -64,6 +77,6 @@ int main(int argc, char* argv[]) {
         watch(window);
         return QApplication::exec();
     }
-    std::fputs("usage: startup_probe tester|minimal|minimal-text\n", stderr);
+    std::fputs("usage: startup_probe tester|tester-simulated|minimal|minimal-text\n", stderr);
     return 2;
 }

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
     g++-mingw-w64-i686 wine wine32:i386 \
     xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev poppler-utils \
-    sigrok-cli
+    sigrok-cli dbus-daemon
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 

@@ -4,6 +4,10 @@
 #include "platform/simulated_card_window/simulated_card_panel.h"
 #include "platform/toolkit/message_service.h"
 
+#include <QEvent>
+#include <QWidget>
+
+#include <functional>
 #include <utility>
 
 CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName,
@@ -25,8 +29,41 @@ CardSession::CardSession(toolkit::MessageService& messages,
 
 CardSession::~CardSession() = default;
 
+namespace {
+
+// Notes the window's first paint, then runs what waited for it from the event loop.
+class FirstPaint final : public QObject {
+public:
+    explicit FirstPaint(QWidget& window)
+        : QObject(&window) {
+        window.installEventFilter(this);
+    }
+    bool painted() const { return painted_; }
+    void then(std::function<void()> run) { waiting_ = std::move(run); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            watched->removeEventFilter(this);
+            if (waiting_) {
+                QMetaObject::invokeMethod(this, std::exchange(waiting_, nullptr),
+                                          Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+    std::function<void()> waiting_;
+};
+
+} // namespace
+
 void CardSession::attach(MainForm& form) {
     form_ = &form;
+    firstPaint_ = new FirstPaint(form);
     if (card_ == CardChoice::SimulatedOnly) {
         fallback_.useSimulated();
         showSimulated(QStringLiteral("Simulated card (--simulated)"));
@@ -38,6 +75,20 @@ void CardSession::showSimulated(const QString& label) {
         return;
     }
     form_->showCardNotice(label);
+    // The card's own window is built and shown once the main window has been painted,
+    // so that it never delays the main window's first appearance.
+    auto* firstPaint = static_cast<FirstPaint*>(firstPaint_.data());
+    if (firstPaint && !firstPaint->painted()) {
+        firstPaint->then([this] { showPanel(); });
+    } else {
+        showPanel();
+    }
+}
+
+void CardSession::showPanel() {
+    if (!form_) {
+        return;
+    }
     if (!panel_) {
         panel_ = std::make_unique<platform::SimulatedCardPanel>(simulated_);
     }

@@ -49,7 +49,8 @@ public:
     bool usingSimulated() const { return fallback_.usingSimulated(); }
     // The driver library's file, once it is loaded.
     std::string libraryPath() const { return library_->path(); }
-    // The simulated card's window, once the simulated card is in use.
+    // The simulated card's window, once the simulated card is in use and the main window
+    // has been painted.
     platform::SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }
 
     // The library was loaded at start with the port capability, which is gone now: a
@@ -67,10 +68,12 @@ private:
     void onSimulated(const std::string& reason);
     void onFailure(const std::string& text);
     void showSimulated(const QString& label);
+    void showPanel();
 
     toolkit::MessageService& messages_;
     QObject context_;
     QPointer<MainForm> form_;
+    QPointer<QObject> firstPaint_;
     std::unique_ptr<platform::LibraryDriver> library_;
     platform::CardLock lock_;
     platform::SimulatedCard simulated_;

@@ -34,6 +34,7 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     , setup_(std::move(setup)) {
     setObjectName(QStringLiteral("CardCheckWindow"));
     setWindowTitle(QStringLiteral("Korvix Card Check"));
+    resize(640, 760); // room for the detail column
     auto* layout = new QVBoxLayout(this);
 
     auto* form = new QFormLayout;

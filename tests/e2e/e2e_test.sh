@@ -121,7 +121,7 @@ fi
 # The Card Check from the main window (Ctrl+Shift+K), started from the keyboard: no plug
 # on the recording card, so it fails; every port is left an input, and the main
 # window's control word and outputs are then written back.
-xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)"
 xdotool key ctrl+shift+k
 xdotool search --sync --onlyvisible --name "^Korvix Card Check\$" >/dev/null
 sleep 0.5

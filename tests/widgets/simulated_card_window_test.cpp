@@ -32,6 +32,8 @@ struct SimulatedCardWindows {
         , form(recorder, messages) {
         form.show();
         session.attach(form);
+        // The card's window opens once the main window has been painted.
+        QTRY_VERIFY(session.simulatedCardPanel() && session.simulatedCardPanel()->isVisible());
     }
     template <typename T = QWidget> T* panel(const char* name) {
         return session.simulatedCardPanel()->findChild<T*>(QString::fromLatin1(name));

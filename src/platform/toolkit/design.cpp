@@ -38,7 +38,24 @@ Fallback fallbackFor(const QString& family) {
 // The first of the designed family and its near matches that is installed, looked up
 // once per family: handing Qt a missing family makes it search its fallbacks again for
 // every font made from it.
+// The URW near matches come as Type 1 and as OpenType files of the same faces, and the
+// font database may hand out the Type 1 ones, which FreeType opens some twenty times
+// slower. The OpenType copies of the faces the main window's first paint shows are
+// registered with the program itself, so those are the ones used; the machine's font
+// configuration is left as it is.
+void preferOpenTypeCopies() {
+    static const bool done = [] {
+        for (const char* file : {"/usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf",
+                                 "/usr/share/fonts/opentype/urw-base35/P052-BoldItalic.otf"}) {
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 QString installedFamily(const QString& family) {
+    preferOpenTypeCopies();
     static QHash<QString, QString> resolved;
     if (const auto found = resolved.constFind(family); found != resolved.constEnd()) {
         return *found;
