@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -138,7 +139,6 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
 
     if (line.openCheck) {
         return runCheckWindow(line.simulated, std::move(library));
@@ -158,6 +158,10 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     toolkit::centerOnScreen(form);
     form.show();
     session.attach(form);
+    // The icon is decoded once the event loop runs, not before the first paint.
+    QTimer::singleShot(0, [] {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
+    });
     new CardCheckLauncher(session, form); // children of the form
     new InputMonitorLauncher(session, form);
     if (afterShow) {

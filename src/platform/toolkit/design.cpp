@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -60,9 +61,15 @@ QString installedFamily(const QString& family) {
     if (const auto found = resolved.constFind(family); found != resolved.constEnd()) {
         return *found;
     }
+    // One listing of the installed families: asking about a family that is not installed
+    // one name at a time makes fontconfig run its substitution rules for each.
+    static const QSet<QString> installed = [] {
+        const QStringList families = QFontDatabase::families();
+        return QSet<QString>(families.begin(), families.end());
+    }();
     QString chosen;
     for (const QString& candidate : QStringList{family} + fallbackFor(family).families) {
-        if (QFontDatabase::hasFamily(candidate)) {
+        if (installed.contains(candidate)) {
             chosen = candidate;
             break;
         }
