@@ -64,8 +64,15 @@ QString installedFamily(const QString& family) {
     // One listing of the installed families: asking about a family that is not installed
     // one name at a time makes fontconfig run its substitution rules for each.
     static const QSet<QString> installed = [] {
-        const QStringList families = QFontDatabase::families();
-        return QSet<QString>(families.begin(), families.end());
+        QSet<QString> names;
+        for (QString family : QFontDatabase::families()) {
+            // A family that more than one foundry provides is listed as "Z003 [URW]".
+            if (const auto bracket = family.indexOf(QLatin1String(" [")); bracket > 0) {
+                family.truncate(bracket);
+            }
+            names.insert(family);
+        }
+        return names;
     }();
     QString chosen;
     for (const QString& candidate : QStringList{family} + fallbackFor(family).families) {
