@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
     g++-mingw-w64-i686 wine wine32:i386 \
     xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev poppler-utils \
-    sigrok-cli dbus-daemon
+    sigrok-cli dbus-daemon openbox x11-utils
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -77,6 +77,7 @@ else
 fi
 "$program" --version
 tests/e2e/e2e_test.sh "$program" "$PWD/build/test/tests/recording_driver" "$PWD/build/e2e-artifacts"
+tests/e2e/window_manager_test.sh "$program" "$PWD/build/e2e-artifacts"
 
 step "benchmarks, once each"
 bench/run_all.sh --quick build/test

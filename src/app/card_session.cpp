@@ -1,5 +1,7 @@
 #include "app/card_session.h"
 
+#include "card/address.h"
+#include "card/hex_text.h"
 #include "main_window/main_form.h"
 #include "platform/simulated_card_window/simulated_card_panel.h"
 #include "platform/toolkit/message_service.h"
@@ -64,6 +66,13 @@ private:
 void CardSession::attach(MainForm& form) {
     form_ = &form;
     firstPaint_ = new FirstPaint(form);
+    // With --simulated the card answers at the first base locked, as a technician
+    // practising at their own card's address expects.
+    QObject::connect(&form, &MainForm::addressLocked, &context_, [this](std::int16_t base) {
+        if (fallback_.usingSimulated()) {
+            simulated_.adoptBase(base);
+        }
+    });
     if (card_ == CardChoice::SimulatedOnly) {
         fallback_.useSimulated();
         showSimulated(QStringLiteral("Simulated card (--simulated)"));
@@ -96,10 +105,11 @@ void CardSession::showPanel() {
     panel_->show();
 }
 
-QString CardSession::simulatedCardText(const std::string& reason) {
+QString CardSession::simulatedCardText(const std::string& reason, std::int16_t base) {
     return QStringLiteral("No card driver library could be loaded, so the tester is using its "
-                          "built-in simulated card at 300 hex. Nothing it shows comes from a "
-                          "real card.\n\n") +
+                          "built-in simulated card at %1 hex. Nothing it shows comes from a "
+                          "real card.\n\n")
+               .arg(QString::fromStdString(card::hexText(unsigned(base)))) +
            QString::fromStdString(reason);
 }
 
@@ -108,8 +118,13 @@ const char* CardSession::simulatedCardLabel() {
 }
 
 void CardSession::onSimulated(const std::string& reason) {
+    // It takes over at the base that was locked, before the call that chose it goes on.
+    if (form_ && card::inCardWindow(form_->fields().BaseAddress)) {
+        simulated_.adoptBase(form_->fields().BaseAddress);
+    }
     showSimulated(QString::fromLatin1(simulatedCardLabel()));
-    toolkit::postMessage(&context_, messages_, toolkit::cardNotice(simulatedCardText(reason)));
+    toolkit::postMessage(&context_, messages_,
+                         toolkit::cardNotice(simulatedCardText(reason, simulated_.base())));
 }
 
 void CardSession::onFailure(const std::string& text) {

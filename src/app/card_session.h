@@ -61,7 +61,7 @@ public:
     // opens now.
     void attach(MainForm& form);
 
-    static QString simulatedCardText(const std::string& reason);
+    static QString simulatedCardText(const std::string& reason, std::int16_t base);
     static const char* simulatedCardLabel();
 
 private:

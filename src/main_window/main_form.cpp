@@ -8,6 +8,7 @@
 #include "platform/toolkit/gated_timer.h"
 #include "platform/toolkit/led_indicator.h"
 #include "platform/toolkit/message_service.h"
+#include "platform/toolkit/taskbar.h"
 #include "platform/toolkit/text.h"
 #include "settings_dialog/properties.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using card::Port;
 using toolkit::designFont;
@@ -298,6 +300,7 @@ void MainForm::Check1Click() {
         fields_.PortC = map[Port::C];
         setBitButtonsEnabled(true);
         Command25->setEnabled(true);
+        emit addressLocked(fields_.BaseAddress);
         return;
     }
 
@@ -340,7 +343,11 @@ void MainForm::showSettingsDialog() {
         toolkit::centerOnScreen(*dialog_);
     }
     dialog_->hide();
+    // Out of the task bar: in its state before it is mapped, and by message to the window
+    // manager once it is, since a window manager clears the state when it is hidden.
+    toolkit::keepOutOfTaskbar(*dialog_);
     dialog_->show();
+    QTimer::singleShot(0, dialog_, [dialog = dialog_] { toolkit::keepOutOfTaskbar(*dialog); });
 }
 
 void MainForm::setBitButtonsEnabled(bool enabled) {

@@ -82,6 +82,8 @@ public:
     std::uint8_t outputByte(card::Port port) const;
 
 signals:
+    // A base address has just been locked (the port fields hold its ports).
+    void addressLocked(std::int16_t base);
     void cardCheckRequested();
     void inputMonitorRequested();
 

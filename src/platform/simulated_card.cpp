@@ -247,6 +247,17 @@ std::int16_t SimulatedCard::In8255(std::int16_t port) {
 void SimulatedCard::setBase(std::int16_t base) {
     const std::lock_guard<std::recursive_mutex> hold(mutex_);
     base_ = base;
+    baseChosen_ = true;
+    changed();
+}
+
+void SimulatedCard::adoptBase(std::int16_t base) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
+    if (baseChosen_) {
+        return;
+    }
+    baseChosen_ = true;
+    base_ = base;
     changed();
 }
 

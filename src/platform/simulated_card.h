@@ -70,7 +70,11 @@ public:
 
     // The bench.
     std::int16_t base() const { return base_; }
+    // The technician moves the jumper: the card answers there from now on.
     void setBase(std::int16_t base);
+    // The card takes the base the tester locked, as a card jumpered to match would; only
+    // once, and never after the technician has moved the jumper.
+    void adoptBase(std::int16_t base);
     // One cable, as the card's window chooses it, or several at once.
     Cable cable() const { return cables_.empty() ? Cable::None : cables_.front(); }
     void setCable(Cable cable);
@@ -107,6 +111,7 @@ private:
     std::uint8_t signalLevels(int port, Clock::time_point now) const;
 
     std::int16_t base_;
+    bool baseChosen_ = false;
     std::uint8_t control_ = kPowerUpControl;
     std::array<std::uint8_t, kPorts> latch_{};
     std::array<std::uint8_t, kPorts> drive_{0xFF, 0xFF, 0xFF};

@@ -2,11 +2,13 @@
 // card, said once in a box and shown on the main window.
 #include "app/card_session.h"
 #include "main_window/main_form.h"
+#include "platform/simulated_card_window/simulated_card_panel.h"
 #include "platform/toolkit/gated_timer.h"
 #include "support/recording_messages.h"
 #include "support/session_windows.h"
 #include "support/tester_windows.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +25,8 @@ private slots:
     void withoutALibraryTheSimulatedCardAnswersAndSaysSo();
     void aLibraryOnTheSearchPathIsUsed();
     void nothingLoadsBeforeTheFirstCardAccess();
+    void theSimulatedCardAnswersAtTheBaseLocked_data();
+    void theSimulatedCardAnswersAtTheBaseLocked();
 };
 
 void CardSessionTest::withoutALibraryTheSimulatedCardAnswersAndSaysSo() {
@@ -77,6 +81,45 @@ void CardSessionTest::nothingLoadsBeforeTheFirstCardAccess() {
     QVERIFY(!session.usingSimulated());
     QTest::qWait(20);
     QCOMPARE(messages.shown.size(), 1); // the empty-address prompt, and nothing else
+}
+
+void CardSessionTest::theSimulatedCardAnswersAtTheBaseLocked_data() {
+    QTest::addColumn<bool>("simulatedOnly");
+    QTest::newRow("--simulated") << true;
+    QTest::newRow("no driver library") << false;
+}
+
+// Locking 31F on the simulated card: the card is there, as a card jumpered to match
+// would be; once the technician moves the jumper, later locks do not move it back.
+void CardSessionTest::theSimulatedCardAnswersAtTheBaseLocked() {
+    QFETCH(bool, simulatedOnly);
+    SessionWindows windows("libno-such-8255.so", simulatedOnly
+                                                     ? CardSession::CardChoice::SimulatedOnly
+                                                     : CardSession::CardChoice::LibraryOrSimulated);
+    platform::SimulatedCard& card = windows.session.simulatedCard();
+    testing_support::lockAndConfirm(windows.form, QStringLiteral("31F"), false, false, true);
+    QCOMPARE(card.base(), 0x31F);
+    QCOMPARE(card.controlRegister(), 0x89);
+    QTest::mouseClick(windows.form.findChild<QPushButton*>(QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QCOMPARE(card.latch(0), 1);
+    if (!simulatedOnly) {
+        QTRY_COMPARE(windows.messages.shown.size(), 1);
+        QVERIFY2(windows.messages.shown.front().text.contains(QLatin1String("at 31F hex")),
+                 qPrintable(windows.messages.shown.front().text));
+    }
+    QTRY_VERIFY(windows.session.simulatedCardPanel());
+    auto* jumper =
+        windows.session.simulatedCardPanel()->findChild<QComboBox*>(QStringLiteral("JumperBase"));
+    QTRY_COMPARE(jumper->currentText(), QStringLiteral("31F"));
+    jumper->setCurrentIndex(jumper->findText(QStringLiteral("308")));
+    QCOMPARE(card.base(), 0x308);
+    QTest::mouseClick(windows.form.findChild<QPushButton*>(QStringLiteral("Check1")),
+                      Qt::LeftButton); // unlock
+    windows.form.findChild<QLineEdit*>(QStringLiteral("Text1"))->clear();
+    testing_support::lockAndConfirm(windows.form, QStringLiteral("300"), false, false, true);
+    QCOMPARE(windows.form.fields().BaseAddress, 0x300);
+    QCOMPARE(card.base(), 0x308);
 }
 
 QTEST_MAIN(CardSessionTest)

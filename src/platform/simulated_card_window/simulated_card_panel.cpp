@@ -2,6 +2,7 @@
 
 #include "card/address.h"
 #include "card/hex_text.h"
+#include "platform/toolkit/design.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -234,6 +236,10 @@ void SimulatedCardPanel::applyFault() {
 }
 
 void SimulatedCardPanel::refresh() {
+    if (jumper_->currentData().toInt() != card_.base()) {
+        const QSignalBlocker quiet(jumper_); // shown, not chosen by the technician
+        jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
+    }
     for (int port = 0; port < SimulatedCard::kPorts; ++port) {
         const std::uint8_t levels = card_.pinLevels(port);
         const std::uint8_t outputs = card_.outputMask(port);
@@ -256,17 +262,25 @@ void SimulatedCardPanel::refresh() {
                          : QStringLiteral("No card present: reads give FF, writes are lost"));
 }
 
-void SimulatedCardPanel::placeBeside(const QWidget& window) {
+void SimulatedCardPanel::placeBeside(QWidget& window) {
     adjustSize();
-    const QRect beside = window.frameGeometry();
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    const int gap = 8;
-    int x = beside.right() + gap;
-    if (room.isValid() && x + frameGeometry().width() > room.right()) {
-        x = std::max(room.left(), beside.left() - gap - frameGeometry().width());
+    const toolkit::Beside place =
+        toolkit::placeBeside(window.frameGeometry(), frameGeometry().size(),
+                             screen ? screen->availableGeometry() : QRect());
+    move(place.topLeft);
+    if (place.overlaps) {
+        // Below the main window, so its controls stay usable; a click raises this one.
+        stackUnder_ = &window;
     }
-    move(x, beside.top());
+}
+
+void SimulatedCardPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stackUnder_) {
+        lower();
+        stackUnder_->raise();
+    }
 }
 
 } // namespace platform

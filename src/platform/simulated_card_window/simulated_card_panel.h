@@ -2,6 +2,7 @@
 
 #include "platform/simulated_card.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -27,9 +28,14 @@ public:
     explicit SimulatedCardPanel(SimulatedCard& card, QWidget* parent = nullptr);
     ~SimulatedCardPanel() override;
 
-    // Places the panel beside the given window, on the side where the screen has room.
-    void placeBeside(const QWidget& window);
+    // Places the panel beside the given window, on the side where the screen has room;
+    // where there is none, where it covers the least of it, and below it when shown.
+    void placeBeside(QWidget& window);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+public:
     // Re-reads the card; called for every change the card reports.
     void refresh();
 
@@ -55,6 +61,7 @@ private:
     QAbstractButton* switch_ = nullptr;
     QLabel* status_ = nullptr;
     std::atomic<bool> refreshPending_{false};
+    QPointer<QWidget> stackUnder_;
 };
 
 } // namespace platform

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -22,7 +25,22 @@ constexpr QRect twipsRect(int left, int top, int width, int height) {
 QFont designFont(const QString& family, double pointSize, bool bold = false, bool italic = false);
 
 // Places a top-level window at the centre of its screen. Done by the program itself,
-// since a bare X server without a window manager would leave it at the corner.
+// since a bare X server without a window manager would leave it at the corner. The frame
+// is counted where the window already has one.
 void centerOnScreen(QWidget& window);
+
+// The client area's top-left that centres a window with this frame in the available
+// area: margins are the frame's edges around the client area.
+QPoint centredClientPosition(QSize client, QMargins margins, QRect available);
+
+// Where a window of frame size `size` goes beside `main` (the main window's frame) within
+// `available`: right of it where there is room, else left of it, both level with its top;
+// where neither side has room, wherever in the available area it covers the least of the
+// main window (then it must also stack below it).
+struct Beside {
+    QPoint topLeft;
+    bool overlaps;
+};
+Beside placeBeside(QRect main, QSize size, QRect available, int gap = 8);
 
 } // namespace toolkit

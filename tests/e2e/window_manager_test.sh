@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The installed program under a real window manager (openbox on Xvfb, 1024x768), on its
+# simulated card: the settings dialog kept out of the task bar, and the simulated card's
+# window off the main window's address box and lock toggle. (Where openbox puts the
+# framed main window is reported, not checked: see the README.)
+#
+#   window_manager_test.sh PROGRAM ARTIFACTS_DIR
+set -euo pipefail
+program=$1 artifacts=$2
+mkdir -p "$artifacts"
+command -v openbox >/dev/null || { echo "openbox is needed"; exit 1; }
+work=$(mktemp -d); chmod 755 "$work"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+run_as=()
+[ "$(id -u)" -eq 0 ] && run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+"${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$program" --simulated \
+    >"$work/log" 2>&1 &
+pids+=($!)
+fail=0
+ok() { echo "ok: $1"; }
+bad() { echo "FAILED: $1"; fail=1; }
+
+main=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)
+sleep 1
+frame() { # window id -> "left top width height" of its frame
+    local id=$1
+    read -r x y < <(xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    read -r w h < <(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    local e; e=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= \(.*\)/\1/p' | tr -d ' ')
+    local l r t b; IFS=, read -r l r t b <<<"${e:-0,0,0,0}"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+read -r fx fy fw fh < <(frame "$main")
+cx=$((fx + fw / 2)) cy=$((fy + fh / 2))
+echo "note: the main window's frame is at $fx,$fy ${fw}x$fh, its centre $cx,$cy (the screen's 512,384)"
+
+bench=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Simulated Card\$" | head -n 1)
+sleep 0.5
+read -r bx by bw bh < <(frame "$bench")
+read -r mx my < <(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+# The address box and the lock toggle, in the main window's client area (twips / 15).
+covered=0
+for point in "$((mx + 16 + 40)) $((my + 72 + 12))" "$((mx + 112 + 28)) $((my + 72 + 12))"; do
+    read -r px py <<<"$point"
+    if [ "$px" -ge "$bx" ] && [ "$px" -lt $((bx + bw)) ] && [ "$py" -ge "$by" ] && [ "$py" -lt $((by + bh)) ]; then
+        covered=1
+    fi
+done
+[ $covered -eq 0 ] && ok "the simulated card's window leaves the address box and the lock toggle free" ||
+    bad "the simulated card's window ($bx,$by ${bw}x$bh) covers the address row"
+import -window root "$artifacts/window-manager.png"
+
+dialog=""
+for _ in 1 2 3; do
+    xdotool mousemove $((mx + 56)) $((my + 84)) click 1
+    xdotool windowfocus --sync "$main" 2>/dev/null || true
+    sleep 0.3
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 50 31F
+    xdotool key Return
+    for _ in $(seq 30); do
+        dialog=$(xdotool search --onlyvisible --name "^Korvix Card Setting\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$dialog" ] && break 2
+        sleep 0.1
+    done
+done
+[ -n "$dialog" ] || { bad "the settings dialog did not open"; exit 1; }
+sleep 0.5
+if xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; then
+    ok "the settings dialog stays out of the task bar"
+else
+    bad "dialog state: $(xprop -id "$dialog" _NET_WM_STATE)"
+fi
+import -window root "$artifacts/window-manager-dialog.png"
+exit $fail
