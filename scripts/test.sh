@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
     g++-mingw-w64-i686 wine wine32:i386 \
     xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev poppler-utils \
-    sigrok-cli dbus-daemon openbox x11-utils
+    sigrok-cli dbus-daemon openbox x11-utils lintian
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -63,6 +63,10 @@ cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_
     -DKORVIX_BUILD_TESTS=OFF -DKORVIX_WERROR=ON
 cmake --build build/package -j "$jobs"
 (cd build/package && cpack)
+# Debian's own checker: no error and no warning (informational and pedantic tags are
+# shown; the README names any that stay).
+lintian --info --pedantic --fail-on error,warning build/package/korvix-card-tester_*.deb
+tests/install/licence_test.sh . build/package/korvix-card-tester_*.deb
 appstreamcli validate --no-net data/com.korvix.CardTester.metainfo.xml
 desktop-file-validate data/com.korvix.CardTester.desktop
 deb=$(ls "$PWD"/build/package/korvix-card-tester_*.deb)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The project has chosen no licence yet: the copyright file, the AppStream metadata and
+# the README say the same, all rights reserved, and the package carries the copyright
+# file where Debian looks for it.
+#
+#   licence_test.sh SOURCE_DIR PACKAGE.deb
+set -euo pipefail
+src=$1 deb=$2
+fail=0
+ok() { echo "ok: $1"; }
+bad() { echo "FAILED: $1"; fail=1; }
+grep -q '^License: LicenseRef-proprietary$' "$src/docs/copyright" && ok "copyright: LicenseRef-proprietary" ||
+    bad "copyright file licence"
+grep -q 'All rights reserved by the Korvix Card Tester developers' "$src/docs/copyright" &&
+    ok "copyright: all rights reserved" || bad "copyright file text"
+grep -q '<project_license>LicenseRef-proprietary</project_license>' "$src/data/com.korvix.CardTester.metainfo.xml" &&
+    ok "AppStream: LicenseRef-proprietary" || bad "AppStream licence"
+grep -q 'All rights reserved by the Korvix Card Tester developers' "$src/README.md" &&
+    ok "README: all rights reserved" || bad "README licence"
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work"
+cmp -s "$src/docs/copyright" "$work/usr/share/doc/korvix-card-tester/copyright" &&
+    ok "the package carries the copyright file" || bad "copyright file not in the package"
+zcat "$work/usr/share/doc/korvix-card-tester/changelog.gz" | head -n 1 |
+    grep -q "^korvix-card-tester ($(dpkg-deb -f "$deb" Version)) " &&
+    ok "the changelog names the package's version" || bad "changelog version"
+exit $fail
