@@ -14,17 +14,6 @@ namespace {
 
 using Card = platform::SimulatedCard;
 
-std::vector<Card::Cable> plugOf(const check::Wiring& wiring) {
-    std::vector<Card::Cable> cables;
-    for (const auto& name : wiring.names()) {
-        cables.push_back(name == "A-B"   ? Card::Cable::AtoB
-                         : name == "A-C" ? Card::Cable::AtoC
-                         : name == "B-C" ? Card::Cable::BtoC
-                                         : Card::Cable::ClToCh);
-    }
-    return cables;
-}
-
 void report(const char* list, bool faulty) {
     const check::Wiring wiring = *check::parseWiring(list).wiring;
     int nets = 0;
@@ -33,7 +22,7 @@ void report(const char* list, bool faulty) {
     }
     const int floor = 2 * 2 * int(std::ceil(std::log2(nets + 2)));
     Card card;
-    card.setCables(plugOf(wiring));
+    card.setCables(wiring.names());
     if (faulty) {
         card.setFault({Card::FaultKind::Short, 0, 1, 0, 2});
     }
@@ -47,7 +36,7 @@ void report(const char* list, bool faulty) {
 void checkOnTheSimulatedCard(benchmark::State& state) {
     const check::Wiring wiring = *check::parseWiring(check::kDefaultWiring).wiring;
     Card card;
-    card.setCables(plugOf(wiring));
+    card.setCables(wiring.names());
     if (state.range(0)) {
         card.setFault({Card::FaultKind::Short, 0, 1, 0, 2});
     }

@@ -1,7 +1,6 @@
 #include "app/card_check_launcher.h"
 
 #include "app/card_session.h"
-#include "app/check_command.h"
 #include "card/address.h"
 #include "check_window/card_check_window.h"
 #include "main_window/main_form.h"
@@ -31,7 +30,7 @@ void CardCheckLauncher::open() {
         };
         // Used only while the simulated card answers: the plug is put in as wired.
         setup.plugIn = [this](const check::Wiring& wiring) {
-            session_.simulatedCard().setCables(simulatedPlug(wiring));
+            session_.simulatedCard().setCables(wiring.names());
         };
         window_ = std::make_unique<CardCheckWindow>(std::move(setup));
         connect(window_.get(), &CardCheckWindow::checkFinished, this, [this] {

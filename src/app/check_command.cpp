@@ -70,18 +70,6 @@ bool writeFiles(const CheckCommand& command, const check::CheckRecord& record, i
 
 } // namespace
 
-std::vector<platform::SimulatedCard::Cable> simulatedPlug(const check::Wiring& wiring) {
-    using Cable = platform::SimulatedCard::Cable;
-    std::vector<Cable> cables;
-    for (const auto& name : wiring.names()) {
-        cables.push_back(name == "A-B"   ? Cable::AtoB
-                         : name == "A-C" ? Cable::AtoC
-                         : name == "B-C" ? Cable::BtoC
-                                         : Cable::ClToCh);
-    }
-    return cables;
-}
-
 int runCheckCommand(const CheckCommand& command, std::unique_ptr<platform::LibraryDriver> library,
                     int argc, char* argv[]) {
     std::signal(SIGINT, onSignal);
@@ -102,7 +90,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<platform::Libra
     std::string notTested;
     if (command.simulated) {
         // The plug is put in as wired; the faults asked for are on the card.
-        simulated.setCables(simulatedPlug(wiring));
+        simulated.setCables(wiring.names());
         simulated.setFaults(command.faults);
         driver = &simulated;
         record.driver = "simulated";

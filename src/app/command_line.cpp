@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 
 namespace {
@@ -73,94 +74,6 @@ std::string parseFault(const std::string& text, Fault& fault) {
     return {};
 }
 
-CommandLine parseCheck(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    line.action = CommandLine::Action::Check;
-    CheckCommand& check = line.check;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        std::string option = arguments[i];
-        std::string value;
-        bool hasValue = false;
-        if (const auto equals = option.find('=');
-            option.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = option.substr(equals + 1);
-            option = option.substr(0, equals);
-            hasValue = true;
-        }
-        if (option == "--simulated" && !hasValue) {
-            check.simulated = true;
-            continue;
-        }
-        if (option == "--help" || option == "-h") {
-            line.action = CommandLine::Action::Help;
-            return line;
-        }
-        static const char* const withValue[] = {"--base",     "--wiring",    "--serial",
-                                                "--operator", "--json",      "--report",
-                                                "--junit",    "--settle-us", "--fault"};
-        if (std::find(std::begin(withValue), std::end(withValue), option) == std::end(withValue)) {
-            return failed(unknown(arguments[i]));
-        }
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) {
-                return failed(option + " needs a value");
-            }
-            value = arguments[++i];
-        }
-        if (option == "--base") {
-            std::u16string text(value.begin(), value.end());
-            const auto base = card::parseBaseAddress(text);
-            if (!base || value.size() != 3) {
-                return failed("--base takes a card address from 300 to 31F hex, not '" + value +
-                              "'");
-            }
-            check.base = *base;
-        } else if (option == "--wiring") {
-            const check::WiringParse wiring = check::parseWiring(value);
-            if (!wiring.wiring) {
-                return failed("--wiring: " + wiring.error);
-            }
-            check.wiring = value;
-        } else if (option == "--serial") {
-            check.serial = value;
-        } else if (option == "--operator") {
-            check.operatorName = value;
-        } else if (option == "--json") {
-            check.json = value;
-        } else if (option == "--report") {
-            if (!endsWith(value, ".pdf") && !endsWith(value, ".html")) {
-                return failed("--report takes a file ending .pdf or .html, not '" + value + "'");
-            }
-            check.report = value;
-        } else if (option == "--junit") {
-            check.junit = value;
-        } else if (option == "--settle-us") {
-            int us = -1;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), us);
-            if (error != std::errc() || end != value.data() + value.size() || us < 0 ||
-                us > 1'000'000) {
-                return failed("--settle-us takes microseconds from 0 to 1000000, not '" + value +
-                              "'");
-            }
-            check.settleMicroseconds = us;
-        } else if (option == "--fault") {
-            Fault fault;
-            if (const std::string error = parseFault(value, fault); !error.empty()) {
-                return failed("--fault: " + error);
-            }
-            check.faults.push_back(fault);
-        }
-    }
-    if (!check.faults.empty() && !check.simulated) {
-        return failed("--fault is for the simulated card only: add --simulated");
-    }
-    if (!check.json.empty() && check.json == check.report) {
-        return failed("--json and --report name the same file");
-    }
-    return line;
-}
-
 bool parseBase(const std::string& value, std::int16_t& base) {
     const std::u16string text(value.begin(), value.end());
     const auto parsed = card::parseBaseAddress(text);
@@ -171,10 +84,25 @@ bool parseBase(const std::string& value, std::int16_t& base) {
     return true;
 }
 
-CommandLine parseMonitor(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    line.action = CommandLine::Action::Monitor;
-    MonitorCommand& monitor = line.monitor;
+// A whole number within [low, high], and nothing after it.
+bool parseWhole(const std::string& value, int low, int high, int& number) {
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (error != std::errc() || end != value.data() + value.size() || parsed < low ||
+        parsed > high) {
+        return false;
+    }
+    number = parsed;
+    return true;
+}
+
+// Reads a subcommand's options, "--name value" or "--name=value"; --simulated and --help
+// take none. handle(option, value) returns an error text, or empty to go on. Returns the
+// error, "help" for --help, or empty when every option was read.
+template <typename Handle>
+std::string readOptions(const std::vector<std::string>& arguments,
+                        std::initializer_list<const char*> withValue, bool& simulated,
+                        Handle handle) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -186,85 +114,152 @@ CommandLine parseMonitor(const std::vector<std::string>& arguments) {
             hasValue = true;
         }
         if (option == "--simulated" && !hasValue) {
-            monitor.simulated = true;
+            simulated = true;
             continue;
         }
         if (option == "--help" || option == "-h") {
-            line.action = CommandLine::Action::Help;
-            return line;
+            return "help";
         }
-        static const char* const withValue[] = {"--base", "--inputs", "--period-us", "--duration",
-                                                "--vcd",  "--csv",    "--square"};
-        if (std::find(std::begin(withValue), std::end(withValue), option) == std::end(withValue)) {
-            return failed(unknown(arguments[i]));
+        if (std::find_if(withValue.begin(), withValue.end(),
+                         [&](const char* known) { return option == known; }) == withValue.end()) {
+            return unknown(arguments[i]);
         }
         if (!hasValue) {
             if (i + 1 >= arguments.size()) {
-                return failed(option + " needs a value");
+                return option + " needs a value";
             }
             value = arguments[++i];
         }
-        if (option == "--base") {
-            if (!parseBase(value, monitor.base)) {
-                return failed("--base takes a card address from 300 to 31F hex, not '" + value +
-                              "'");
-            }
-        } else if (option == "--inputs") {
-            monitor.inputs = {false, false, false};
-            std::size_t at = 0;
-            while (at <= value.size()) {
-                const std::size_t comma = std::min(value.find(',', at), value.size());
-                const std::string port = value.substr(at, comma - at);
-                if (port.size() != 1 || port[0] < 'A' || port[0] > 'C') {
-                    return failed("--inputs takes a comma list of A, B and C, not '" + value + "'");
-                }
-                monitor.inputs[std::size_t(port[0] - 'A')] = true;
-                at = comma + 1;
-            }
-        } else if (option == "--period-us") {
-            int us = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), us);
-            if (error != std::errc() || end != value.data() + value.size() || us < 100 ||
-                us > 500'000) {
-                return failed("--period-us takes microseconds from 100 to 500000, not '" + value +
-                              "'");
-            }
-            monitor.periodUs = us;
-        } else if (option == "--duration") {
-            char* end = nullptr;
-            const double seconds = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 7 * 24 * 3600.0) {
-                return failed("--duration takes seconds, more than 0, not '" + value + "'");
-            }
-            monitor.durationSeconds = seconds;
-        } else if (option == "--vcd") {
-            monitor.vcd = value;
-        } else if (option == "--csv") {
-            monitor.csv = value;
-        } else if (option == "--square") {
-            int port = 0;
-            int bit = 0;
-            const auto colon = value.find(':');
-            int us = 0;
-            const std::string period = colon == std::string::npos ? "" : value.substr(colon + 1);
-            const auto [end, error] =
-                std::from_chars(period.data(), period.data() + period.size(), us);
-            if (!parsePin(value.substr(0, colon), port, bit) || error != std::errc() ||
-                end != period.data() + period.size() || us < 2) {
-                return failed("--square takes LINE:PERIOD_US, as in A0:2000, not '" + value + "'");
-            }
-            monitor.squareLine = port * 8 + bit;
-            monitor.squarePeriodUs = us;
+        if (std::string error = handle(option, value); !error.empty()) {
+            return error;
         }
     }
-    if (monitor.squareLine >= 0 && !monitor.simulated) {
+    return {};
+}
+
+// What readOptions said, as the command line's outcome.
+CommandLine finished(CommandLine line, const std::string& outcome) {
+    if (outcome == "help") {
+        line.action = CommandLine::Action::Help;
+        return line;
+    }
+    return outcome.empty() ? line : failed(outcome);
+}
+
+CommandLine parseCheck(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    line.action = CommandLine::Action::Check;
+    CheckCommand& check = line.check;
+    const std::string outcome = readOptions(
+        arguments,
+        {"--base", "--wiring", "--serial", "--operator", "--json", "--report", "--junit",
+         "--settle-us", "--fault"},
+        check.simulated, [&check](const std::string& option, const std::string& value) {
+            if (option == "--base") {
+                if (!parseBase(value, check.base)) {
+                    return "--base takes a card address from 300 to 31F hex, not '" + value + "'";
+                }
+            } else if (option == "--wiring") {
+                const check::WiringParse wiring = check::parseWiring(value);
+                if (!wiring.wiring) {
+                    return "--wiring: " + wiring.error;
+                }
+                check.wiring = value;
+            } else if (option == "--serial") {
+                check.serial = value;
+            } else if (option == "--operator") {
+                check.operatorName = value;
+            } else if (option == "--json") {
+                check.json = value;
+            } else if (option == "--report") {
+                if (!endsWith(value, ".pdf") && !endsWith(value, ".html")) {
+                    return "--report takes a file ending .pdf or .html, not '" + value + "'";
+                }
+                check.report = value;
+            } else if (option == "--junit") {
+                check.junit = value;
+            } else if (option == "--settle-us") {
+                if (!parseWhole(value, 0, 1'000'000, check.settleMicroseconds)) {
+                    return "--settle-us takes microseconds from 0 to 1000000, not '" + value + "'";
+                }
+            } else if (option == "--fault") {
+                Fault fault;
+                if (const std::string error = parseFault(value, fault); !error.empty()) {
+                    return "--fault: " + error;
+                }
+                check.faults.push_back(fault);
+            }
+            return std::string{};
+        });
+    if (outcome.empty() && !check.faults.empty() && !check.simulated) {
+        return failed("--fault is for the simulated card only: add --simulated");
+    }
+    if (outcome.empty() && !check.json.empty() && check.json == check.report) {
+        return failed("--json and --report name the same file");
+    }
+    return finished(line, outcome);
+}
+
+CommandLine parseMonitor(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    line.action = CommandLine::Action::Monitor;
+    MonitorCommand& monitor = line.monitor;
+    const std::string outcome = readOptions(
+        arguments,
+        {"--base", "--inputs", "--period-us", "--duration", "--vcd", "--csv", "--square"},
+        monitor.simulated, [&monitor](const std::string& option, const std::string& value) {
+            if (option == "--base") {
+                if (!parseBase(value, monitor.base)) {
+                    return "--base takes a card address from 300 to 31F hex, not '" + value + "'";
+                }
+            } else if (option == "--inputs") {
+                monitor.inputs = {false, false, false};
+                std::size_t at = 0;
+                while (at <= value.size()) {
+                    const std::size_t comma = std::min(value.find(',', at), value.size());
+                    const std::string port = value.substr(at, comma - at);
+                    if (port.size() != 1 || port[0] < 'A' || port[0] > 'C') {
+                        return "--inputs takes a comma list of A, B and C, not '" + value + "'";
+                    }
+                    monitor.inputs[std::size_t(port[0] - 'A')] = true;
+                    at = comma + 1;
+                }
+            } else if (option == "--period-us") {
+                if (!parseWhole(value, 100, 500'000, monitor.periodUs)) {
+                    return "--period-us takes microseconds from 100 to 500000, not '" + value + "'";
+                }
+            } else if (option == "--duration") {
+                char* end = nullptr;
+                const double seconds = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 7 * 24 * 3600.0) {
+                    return "--duration takes seconds, more than 0, not '" + value + "'";
+                }
+                monitor.durationSeconds = seconds;
+            } else if (option == "--vcd") {
+                monitor.vcd = value;
+            } else if (option == "--csv") {
+                monitor.csv = value;
+            } else if (option == "--square") {
+                int port = 0;
+                int bit = 0;
+                const auto colon = value.find(':');
+                const std::string period =
+                    colon == std::string::npos ? "" : value.substr(colon + 1);
+                if (!parsePin(value.substr(0, colon), port, bit) ||
+                    !parseWhole(period, 2, 100'000'000, monitor.squarePeriodUs)) {
+                    return "--square takes LINE:PERIOD_US, as in A0:2000, not '" + value + "'";
+                }
+                monitor.squareLine = port * 8 + bit;
+            }
+            return std::string{};
+        });
+    if (outcome.empty() && monitor.squareLine >= 0 && !monitor.simulated) {
         return failed("--square is for the simulated card only: add --simulated");
     }
-    if (!monitor.vcd.empty() && monitor.vcd == monitor.csv) {
+    if (outcome.empty() && !monitor.vcd.empty() && monitor.vcd == monitor.csv) {
         return failed("--vcd and --csv name the same file");
     }
-    return line;
+    return finished(line, outcome);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> libr
         setup.driver = &simulatedCard;
         setup.driverName = [] { return std::string("simulated"); };
         setup.plugIn = [&simulatedCard](const check::Wiring& wiring) {
-            simulatedCard.setCables(simulatedPlug(wiring));
+            simulatedCard.setCables(wiring.names());
         };
     } else {
         setup.driver = library.get();

@@ -271,6 +271,22 @@ void SimulatedCard::setCables(std::vector<Cable> cables) {
     changed();
 }
 
+void SimulatedCard::setCables(const std::vector<std::string>& names) {
+    std::vector<Cable> cables;
+    for (const std::string& name : names) {
+        if (name == "A-B") {
+            cables.push_back(Cable::AtoB);
+        } else if (name == "A-C") {
+            cables.push_back(Cable::AtoC);
+        } else if (name == "B-C") {
+            cables.push_back(Cable::BtoC);
+        } else if (name == "CL-CH") {
+            cables.push_back(Cable::ClToCh);
+        }
+    }
+    setCables(std::move(cables));
+}
+
 void SimulatedCard::setFault(Fault fault) {
     setFaults(fault.kind == FaultKind::None ? std::vector<Fault>{} : std::vector<Fault>{fault});
 }

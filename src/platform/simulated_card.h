@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -79,6 +80,9 @@ public:
     Cable cable() const { return cables_.empty() ? Cable::None : cables_.front(); }
     void setCable(Cable cable);
     void setCables(std::vector<Cable> cables);
+    // The plug put in by its cables' names, as the Card Check names them: "A-B", "A-C",
+    // "B-C", "CL-CH"; other names join nothing.
+    void setCables(const std::vector<std::string>& names);
     // One fault, as the card's window chooses it, or several at once.
     Fault fault() const { return faults_.empty() ? Fault{} : faults_.front(); }
     void setFault(Fault fault);

@@ -24,17 +24,6 @@ check::Wiring wiring(const std::string& list) {
     return parsed.wiring.value_or(check::Wiring{});
 }
 
-std::vector<Card::Cable> simulatedCables(const check::Wiring& w) {
-    std::vector<Card::Cable> cables;
-    for (const auto& name : w.names()) {
-        cables.push_back(name == "A-B"   ? Card::Cable::AtoB
-                         : name == "A-C" ? Card::Cable::AtoC
-                         : name == "B-C" ? Card::Cable::BtoC
-                                         : Card::Cable::ClToCh);
-    }
-    return cables;
-}
-
 Fault fault(Kind kind, int pin, int other = 0) {
     return {kind, pin / 8, pin % 8, other / 8, other % 8};
 }
@@ -118,7 +107,7 @@ struct CheckRun {
 
 CheckRun runCheck(const check::Wiring& w, const std::vector<Fault>& faults) {
     Card card;
-    card.setCables(simulatedCables(w));
+    card.setCables(w.names());
     card.setFaults(faults);
     testing_support::RecordingDriver recorder(&card);
     check::CardCheck run(recorder, {0x300, w, 0});
@@ -266,7 +255,7 @@ TEST(CardCheck, ADriverFailureIsNotTestedInItsWords) {
 
 TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInput) {
     Card card;
-    card.setCables(simulatedCables(wiring(check::kDefaultWiring)));
+    card.setCables(wiring(check::kDefaultWiring).names());
     testing_support::RecordingDriver recorder(&card);
     check::CardCheck run(recorder, {0x300, wiring(check::kDefaultWiring), 0});
     for (int i = 0; i < 4; ++i) {
