@@ -66,7 +66,7 @@ cmake --build build/package -j "$jobs"
 # Debian's own checker: no error and no warning (informational and pedantic tags are
 # shown; the README names any that stay).
 lintian --info --pedantic --fail-on error,warning build/package/korvix-card-tester_*.deb
-tests/install/licence_test.sh . build/package/korvix-card-tester_*.deb
+tests/install/package_notes_test.sh . build/package/korvix-card-tester_*.deb
 appstreamcli validate --no-net data/com.korvix.CardTester.metainfo.xml
 desktop-file-validate data/com.korvix.CardTester.desktop
 deb=$(ls "$PWD"/build/package/korvix-card-tester_*.deb)

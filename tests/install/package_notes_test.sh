@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The project has chosen no licence yet: the copyright file, the AppStream metadata and
-# the README say the same, all rights reserved, and the package carries the copyright
-# file where Debian looks for it.
+# What the package and its documents tell a user agrees:
+# - the project has chosen no licence yet: the copyright file, the AppStream metadata and
+#   the README say the same, all rights reserved, and the package carries the copyright
+#   file where Debian looks for it;
+# - port access is granted as permitted only, cap_sys_rawio+p, in the README, the man page,
+#   the package's description and the driver library's own message; never +ep.
 #
-#   licence_test.sh SOURCE_DIR PACKAGE.deb
+#   package_notes_test.sh SOURCE_DIR PACKAGE.deb
 set -euo pipefail
 src=$1 deb=$2
 fail=0
@@ -24,4 +27,11 @@ cmp -s "$src/docs/copyright" "$work/usr/share/doc/korvix-card-tester/copyright" 
 zcat "$work/usr/share/doc/korvix-card-tester/changelog.gz" | head -n 1 |
     grep -q "^korvix-card-tester ($(dpkg-deb -f "$deb" Version)) " &&
     ok "the changelog names the package's version" || bad "changelog version"
+for place in "$src/README.md" "$src/docs/korvix-card-tester.1" "$src/drivers/lib8255/card_ports.cpp"; do
+    grep -q 'cap_sys_rawio+p' "$place" && ! grep -q 'cap_sys_rawio+ep' "$place" &&
+        ok "$(basename "$place"): setcap cap_sys_rawio+p" || bad "$(basename "$place") grants something else"
+done
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'cap_sys_rawio+p' <<<"$description" && ok "the package's description: cap_sys_rawio+p" ||
+    bad "package description: $description"
 exit $fail
