@@ -1,11 +1,13 @@
 #include "platform/toolkit/design.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -119,6 +121,44 @@ QRect availableFor(const QWidget& window) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// Centres the window again, frame and all, once the window manager has framed it. The
+// frame's size is known only after the window is mapped, so it is looked for a few times
+// from its first expose on; a bare X server never frames it. The client area is placed
+// (setGeometry), not the frame (move): a window manager honours a client position as it
+// is, while a frame position can come out shifted by the frame once more.
+class CentreWithFrame final : public QObject {
+public:
+    explicit CentreWithFrame(QWidget& window)
+        : QObject(&window)
+        , window_(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !looking_) {
+            looking_ = true;
+            look(20);
+        }
+        return false;
+    }
+
+private:
+    void look(int triesLeft) {
+        QWindow* handle = window_.windowHandle();
+        const QMargins margins = handle ? handle->frameMargins() : QMargins();
+        if (!margins.isNull()) {
+            handle->removeEventFilter(this);
+            const QPoint wanted =
+                centredClientPosition(window_.size(), margins, availableFor(window_));
+            window_.setGeometry(QRect(wanted, window_.size()));
+            deleteLater();
+        } else if (triesLeft > 0) {
+            QTimer::singleShot(25, this, [this, triesLeft] { look(triesLeft - 1); });
+        }
+    }
+
+    QWidget& window_;
+    bool looking_ = false;
+};
+
 } // namespace
 
 void centerOnScreen(QWidget& window) {
@@ -132,6 +172,10 @@ void centerOnScreen(QWidget& window) {
         window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
     window.move(centredClientPosition(window.size(), margins, available) -
                 QPoint(margins.left(), margins.top()));
+    if (margins.isNull() && !window.isVisible()) {
+        window.winId(); // the native window, to hear of its first expose
+        window.windowHandle()->installEventFilter(new CentreWithFrame(window));
+    }
 }
 
 Beside placeBeside(QRect main, QSize size, QRect available, int gap) {
