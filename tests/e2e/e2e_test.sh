@@ -10,25 +10,11 @@
 set -euo pipefail
 program=$1 recorder=$2 artifacts=$3
 mkdir -p "$artifacts"
-work=$(mktemp -d)
-chmod 755 "$work"
+# shellcheck source=tests/e2e/display.sh
+source "$(dirname "$0")/display.sh"
 calls=$work/calls.log
 : >"$calls"
 chmod 666 "$calls"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-
-run_as=()
-if [ "$(id -u)" -eq 0 ]; then
-    command -v setpriv >/dev/null || { echo "FAILED: setpriv is needed to run as nobody"; exit 1; }
-    run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
 "${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
     LD_LIBRARY_PATH="$recorder" KORVIX_RECORD_FILE="$calls" "$program" >"$work/program.log" 2>&1 &
 tester=$!

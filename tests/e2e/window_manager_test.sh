@@ -9,19 +9,11 @@ set -euo pipefail
 program=$1 artifacts=$2
 mkdir -p "$artifacts"
 command -v openbox >/dev/null || { echo "openbox is needed"; exit 1; }
-work=$(mktemp -d); chmod 755 "$work"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=tests/e2e/display.sh
+source "$(dirname "$0")/display.sh"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
-run_as=()
-[ "$(id -u)" -eq 0 ] && run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 "${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$program" --simulated \
     >"$work/log" 2>&1 &
 pids+=($!)

@@ -1,0 +1,17 @@
+# Sourced by the end-to-end tests: a work folder, a fresh Xvfb at 1024x768 as DISPLAY, the
+# processes started (in pids) ended and the folder removed on exit, and run_as, which runs
+# a command as nobody when the tests run as root.
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null || { echo "FAILED: setpriv is needed to run as nobody"; exit 1; }
+    run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
