@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -35,12 +34,16 @@ protected:
         if (event->type() == QEvent::Expose && !seen_) {
             seen_ = true;
             const long long mapped = now();
-            // Runs once the expose, and the paint it brings, are done.
-            QTimer::singleShot(0, [mapped] {
-                std::printf("%lld %lld\n", mapped, now());
-                std::fflush(stdout);
-                _exit(0);
-            });
+            // Runs once the expose, and the paint it brings, are done: posted now, it
+            // comes before anything the paint itself posts, and before any timer.
+            QMetaObject::invokeMethod(
+                qApp,
+                [mapped] {
+                    std::printf("%lld %lld\n", mapped, now());
+                    std::fflush(stdout);
+                    _exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

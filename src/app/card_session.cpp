@@ -4,12 +4,9 @@
 #include "card/hex_text.h"
 #include "main_window/main_form.h"
 #include "platform/simulated_card_window/simulated_card_panel.h"
+#include "platform/toolkit/first_paint.h"
 #include "platform/toolkit/message_service.h"
 
-#include <QEvent>
-#include <QWidget>
-
-#include <functional>
 #include <utility>
 
 CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName,
@@ -31,41 +28,8 @@ CardSession::CardSession(toolkit::MessageService& messages,
 
 CardSession::~CardSession() = default;
 
-namespace {
-
-// Notes the window's first paint, then runs what waited for it from the event loop.
-class FirstPaint final : public QObject {
-public:
-    explicit FirstPaint(QWidget& window)
-        : QObject(&window) {
-        window.installEventFilter(this);
-    }
-    bool painted() const { return painted_; }
-    void then(std::function<void()> run) { waiting_ = std::move(run); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            watched->removeEventFilter(this);
-            if (waiting_) {
-                QMetaObject::invokeMethod(this, std::exchange(waiting_, nullptr),
-                                          Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    bool painted_ = false;
-    std::function<void()> waiting_;
-};
-
-} // namespace
-
 void CardSession::attach(MainForm& form) {
     form_ = &form;
-    firstPaint_ = new FirstPaint(form);
     // With --simulated the card answers at the first base locked, as a technician
     // practising at their own card's address expects.
     QObject::connect(&form, &MainForm::addressLocked, &context_, [this](std::int16_t base) {
@@ -86,11 +50,11 @@ void CardSession::showSimulated(const QString& label) {
     form_->showCardNotice(label);
     // The card's own window is built and shown once the main window has been painted,
     // so that it never delays the main window's first appearance.
-    auto* firstPaint = static_cast<FirstPaint*>(firstPaint_.data());
-    if (firstPaint && !firstPaint->painted()) {
-        firstPaint->then([this] { showPanel(); });
-    } else {
+    toolkit::FirstPaint& firstPaint = toolkit::FirstPaint::of(*form_);
+    if (firstPaint.painted()) {
         showPanel();
+    } else {
+        firstPaint.then([this] { showPanel(); });
     }
 }
 

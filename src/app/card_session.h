@@ -73,7 +73,6 @@ private:
     toolkit::MessageService& messages_;
     QObject context_;
     QPointer<MainForm> form_;
-    QPointer<QObject> firstPaint_;
     std::unique_ptr<platform::LibraryDriver> library_;
     platform::CardLock lock_;
     platform::SimulatedCard simulated_;

@@ -17,12 +17,12 @@
 #include "platform/simulated_card.h"
 #include "platform/simulated_card_window/simulated_card_panel.h"
 #include "platform/toolkit/design.h"
+#include "platform/toolkit/first_paint.h"
 #include "platform/toolkit/message_service.h"
 #include "platform/toolkit/text.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -158,10 +158,9 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     toolkit::centerOnScreen(form);
     form.show();
     session.attach(form);
-    // The icon is decoded once the event loop runs, not before the first paint.
-    QTimer::singleShot(0, [] {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png")));
-    });
+    // The icon (and the image plugins that decode it) waits for the first paint.
+    toolkit::FirstPaint::of(form).then(
+        [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png"))); });
     new CardCheckLauncher(session, form); // children of the form
     new InputMonitorLauncher(session, form);
     if (afterShow) {

@@ -1,5 +1,7 @@
-// The layer over Qt: clock text, gated timers, LED indicators, message boxes.
+// The layer over Qt: clock text, gated timers, LED indicators, message boxes, what waits
+// for a first paint.
 #include "platform/toolkit/clock_text.h"
+#include "platform/toolkit/first_paint.h"
 #include "platform/toolkit/gated_timer.h"
 #include "platform/toolkit/led_indicator.h"
 #include "platform/toolkit/message_service.h"
@@ -11,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +30,7 @@ private slots:
     void timerTicksOnlyWhileEnabledAndNoBoxIsOpen();
     void enablingARunningTimerKeepsItsBeat();
     void ledIsFilledOnlyWhenLit();
+    void workWaitsForTheFirstPaintAndRunsInOrder();
     void aFramedWindowIsCentredFrameAndAll_data();
     void aFramedWindowIsCentredFrameAndAll();
     void theBenchGoesBesideOrCoversTheLeast_data();
@@ -208,6 +212,32 @@ void ToolkitTest::ledIsFilledOnlyWhenLit() {
     led.setFillStyle(card::kLit);
     QCOMPARE(centre(), QColor(0, 0, 255));
     QCOMPARE(led.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+}
+
+void ToolkitTest::workWaitsForTheFirstPaintAndRunsInOrder() {
+    QWidget window;
+    window.resize(100, 100);
+    new QLabel(QStringLiteral("Base Address"), &window); // a window has other children
+    QStringList ran;
+    toolkit::FirstPaint::of(window).then([&] { ran << "panel"; });
+    toolkit::FirstPaint::of(window).then([&] { ran << "icon"; });
+    QCOMPARE(&toolkit::FirstPaint::of(window), &toolkit::FirstPaint::of(window));
+    QCoreApplication::processEvents();
+    QVERIFY(ran.isEmpty()); // not shown, so not painted
+    QVERIFY(!toolkit::FirstPaint::of(window).painted());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(ran, QStringList({"panel", "icon"}));
+    QVERIFY(toolkit::FirstPaint::of(window).painted());
+
+    // Given after the paint, it still runs from the event loop, not inside the call.
+    toolkit::FirstPaint::of(window).then([&] { ran << "late"; });
+    QCOMPARE(ran.size(), 2);
+    QTRY_COMPARE(ran.size(), 3);
+    window.update();
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, QStringList({"panel", "icon", "late"})); // nothing runs twice
 }
 
 void ToolkitTest::designFontsFallBackToAnInstalledNearMatch_data() {
