@@ -48,7 +48,11 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     setWindowTitle(QStringLiteral("Korvix Card Tester (Alpha Version)"));
     setFixedSize(toolkit::px(5700), toolkit::px(5580));
     setFont(designFont(text("MS Sans Serif"), 8.25)); // what every control has unless it says
-    buildControls();
+    {
+        // The application's own default is a face this window never shows.
+        const toolkit::ApplicationFontWhile building(font());
+        buildControls();
+    }
 
     Timer1 = new toolkit::GatedTimer(QStringLiteral("Timer1"), true, this);
     Timer2 = new toolkit::GatedTimer(QStringLiteral("Timer2"), false, this);

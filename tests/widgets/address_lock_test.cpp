@@ -70,7 +70,12 @@ private slots:
 };
 
 void AddressLockTest::startsAsDesigned() {
+    const QFont applicationFont = QApplication::font();
     TesterWindows windows;
+    // Message boxes keep the application's font: building the window leaves it as it was.
+    QCOMPARE(QApplication::font(), applicationFont);
+    QCOMPARE(windows.text1()->font().pointSizeF(), 9.75);
+    QVERIFY(windows.text1()->font().bold());
     QCOMPARE(windows.form->windowTitle(), QStringLiteral("Korvix Card Tester (Alpha Version)"));
     QCOMPARE(windows.form->size(), QSize(380, 372));
     QCOMPARE(windows.check1()->text(), QStringLiteral("Lock"));

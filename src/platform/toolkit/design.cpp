@@ -1,5 +1,6 @@
 #include "platform/toolkit/design.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -106,6 +107,15 @@ QFont designFont(const QString& family, double pointSize, bool bold, bool italic
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+ApplicationFontWhile::ApplicationFontWhile(const QFont& font)
+    : saved_(QApplication::font()) {
+    QApplication::setFont(font);
+}
+
+ApplicationFontWhile::~ApplicationFontWhile() {
+    QApplication::setFont(saved_);
 }
 
 QPoint centredClientPosition(QSize client, QMargins margins, QRect available) {

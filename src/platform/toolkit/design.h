@@ -24,6 +24,21 @@ constexpr QRect twipsRect(int left, int top, int width, int height) {
 // match of the same kind; size and weight stay as designed.
 QFont designFont(const QString& family, double pointSize, bool bold = false, bool italic = false);
 
+// Makes `font` the application's default for as long as it lives. A QLineEdit lays out its
+// empty text in the application's default font as it is made, which loads that face even
+// where every line edit shows another; a window whose controls all have their own fonts
+// builds them under one of those instead, and nothing shown changes.
+class ApplicationFontWhile {
+public:
+    explicit ApplicationFontWhile(const QFont& font);
+    ~ApplicationFontWhile();
+    ApplicationFontWhile(const ApplicationFontWhile&) = delete;
+    ApplicationFontWhile& operator=(const ApplicationFontWhile&) = delete;
+
+private:
+    QFont saved_;
+};
+
 // Places a top-level window at the centre of its screen. Done by the program itself,
 // since a bare X server without a window manager would leave it at the corner. The frame
 // is counted where the window already has one.
