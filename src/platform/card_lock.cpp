@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,12 @@ CardLock::~CardLock() {
 }
 
 std::string CardLock::defaultPath() {
+    // Lets tests run beside a tester that holds the real lock, and beside each other. Not
+    // for a program run with the port capability: there secure_getenv gives nothing, so
+    // the environment cannot take one card's users apart.
+    if (const char* chosen = secure_getenv("KORVIX_CARD_LOCK"); chosen && chosen[0] == '/') {
+        return chosen;
+    }
     struct stat folder {};
     const bool runLock = stat("/run/lock", &folder) == 0 && S_ISDIR(folder.st_mode);
     return std::string(runLock ? "/run/lock" : "/tmp") + "/korvix-card-tester.lock";

@@ -19,7 +19,8 @@ public:
     std::string acquire();
     bool held() const { return held_; }
 
-    // /run/lock/korvix-card-tester.lock, or in /tmp where there is no /run/lock.
+    // /run/lock/korvix-card-tester.lock, or in /tmp where there is no /run/lock; an
+    // absolute KORVIX_CARD_LOCK names another, except in secure mode.
     static std::string defaultPath();
 
 private:

@@ -101,4 +101,15 @@ json_has "SIGTERM: said so" "$work/slow.json" "j['verdict']=='not-tested' and 'S
 [ "$(tail -n 1 "$work/calls")" = "out 0x303 155" ] && ok "SIGTERM: the card is left all-input" ||
     bad "after SIGTERM the last call was: $(tail -n 1 "$work/calls")"
 [ "$calls_before" -ge 1 ] || bad "the first check made no call"
+
+# KORVIX_CARD_LOCK names the lock outside secure mode: held there by another program, the
+# card is refused without a call.
+export KORVIX_CARD_LOCK=$work/chosen.lock
+: >"$work/calls"
+out=$(flock -o "$KORVIX_CARD_LOCK" env -u DISPLAY "$program" check --json "$work/held.json" 2>&1); code=$?
+if [ $code -eq 3 ] && grep -q "in use by flock (process" <<<"$out" && [ ! -s "$work/calls" ]; then
+    ok "the lock named by KORVIX_CARD_LOCK is the one kept"
+else
+    bad "lock held through KORVIX_CARD_LOCK: exit $code, $(wc -l <"$work/calls") calls: $out"
+fi
 exit $fail

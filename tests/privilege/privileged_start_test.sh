@@ -5,7 +5,8 @@
 #   - the driver library is loaded with the capability in force, before the toolkit;
 #   - the plugin never gets it;
 #   - after start-up no thread holds any capability, and no-new-privileges is set;
-#   - the library in the current folder is never loaded.
+#   - the library in the current folder is never loaded;
+#   - KORVIX_CARD_LOCK does not move the card's lock.
 # Needs root, setcap, setpriv and patchelf; skipped (77) otherwise. Runs on Xvfb where
 # there is one (the xcb platform starts threads of its own), else offscreen.
 set -euo pipefail
@@ -82,4 +83,11 @@ expect "with-driver: the library loaded first, with the capability in force" \
 run as-built "$work/as-built"
 run simulated "$work/with-driver" --simulated
 expect "simulated: no driver library loaded" "$(! grep -q '^driver' "$work/report/simulated"; echo $?)"
+
+# With the capability the environment cannot move the card's lock elsewhere.
+(cd "$work/cwd" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i PATH=/usr/bin:/bin KORVIX_CARD_LOCK="$work/report/chosen.lock" \
+    "$work/with-driver" check --json "$work/report/check.json") >/dev/null 2>&1 || true
+expect "secure mode: the check ran and KORVIX_CARD_LOCK was not read" \
+    "$([ -s "$work/report/check.json" ] && [ ! -e "$work/report/chosen.lock" ]; echo $?)"
 exit $fail
