@@ -1,6 +1,7 @@
 #include "app/monitor_command.h"
 
 #include "card/address.h"
+#include "card/encoding.h"
 #include "check/record.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
@@ -69,7 +70,7 @@ int runMonitorCommand(const MonitorCommand& command,
     }
     platform::SerializedDriver serialized(*driver);
     // Every port an input: the monitor never drives a line.
-    if (serialized.Out8255(card::portMap(command.base).control, 0x9B) < 0) {
+    if (serialized.Out8255(card::portMap(command.base).control, card::kAllInputsControl) < 0) {
         return cannotReach("programming the ports as inputs failed: " + serialized.lastFailure());
     }
 

@@ -7,6 +7,7 @@
 #include "app/input_monitor_launcher.h"
 #include "app/monitor_command.h"
 #include "card/address.h"
+#include "card/encoding.h"
 #include "check_window/card_check_window.h"
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
@@ -82,7 +83,8 @@ int runMonitorWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> li
                        "); start with --simulated to practise on the simulated card";
             }
         }
-        if (serialized.Out8255(card::portMap(card::kFirstBase).control, 0x9B) < 0) {
+        if (serialized.Out8255(card::portMap(card::kFirstBase).control, card::kAllInputsControl) <
+            0) {
             return "the ports could not be made inputs: " + serialized.lastFailure();
         }
         return {};

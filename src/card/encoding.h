@@ -60,4 +60,8 @@ struct ControlWordBits {
 
 std::int16_t controlWord(const ControlWordBits& bits);
 
+// Mode 0 with every port an input, as the 8255 comes out of reset: the state that drives
+// no line, in which the check and the monitor leave the card.
+inline constexpr std::int16_t kAllInputsControl = 0x9B;
+
 } // namespace card

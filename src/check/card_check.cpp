@@ -78,7 +78,7 @@ struct CardCheck::Phase {
     std::vector<int> drivers;
     std::vector<int> receivers;
     std::vector<int> unused;
-    std::int16_t control = kAllInputs;
+    std::int16_t control = card::kAllInputsControl;
     std::vector<Vector> vectors;
     std::size_t detection = 0; // the first vectors, the true/complement codes
     bool diagnosing = false;
@@ -482,7 +482,7 @@ void CardCheck::end(Verdict verdict, std::string reason) {
     // Nothing is left driven on the plug when it is pulled. A failing driver is still
     // asked: it may have failed only once.
     ++result_.driverCalls;
-    driver_.Out8255(card::portMap(options_.base).control, kAllInputs);
+    driver_.Out8255(card::portMap(options_.base).control, card::kAllInputsControl);
 }
 
 } // namespace check

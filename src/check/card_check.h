@@ -84,8 +84,6 @@ public:
     // Vectors applied so far against those planned (the plan grows when diagnosing).
     double progress() const;
 
-    static constexpr std::int16_t kAllInputs = 0x9B;
-
 private:
     struct Phase;
     struct Vector {

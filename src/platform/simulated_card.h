@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/encoding.h"
 #include "card/port_driver.h"
 
 #include <array>
@@ -26,7 +27,7 @@ namespace platform {
 class SimulatedCard final : public card::PortDriver {
 public:
     static constexpr std::int16_t kDefaultBase = 0x300;
-    static constexpr std::uint8_t kPowerUpControl = 0x9B; // mode 0, all ports input
+    static constexpr std::uint8_t kPowerUpControl = card::kAllInputsControl;
     static constexpr int kPorts = 3;
     static constexpr int kBits = 8;
     static constexpr int kPins = kPorts * kBits;
