@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "card/address.h"
+#include "card/lines.h"
 #include "check/wiring.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -32,13 +34,14 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A pin's name, A0 to C7.
+// A pin's name, A0 to C7, as the simulated card's port and bit.
 bool parsePin(const std::string& name, int& port, int& bit) {
-    if (name.size() != 2 || name[0] < 'A' || name[0] > 'C' || name[1] < '0' || name[1] > '7') {
+    const std::optional<int> line = card::parseLineName(name);
+    if (!line) {
         return false;
     }
-    port = name[0] - 'A';
-    bit = name[1] - '0';
+    port = *line / 8;
+    bit = *line % 8;
     return true;
 }
 
@@ -240,16 +243,14 @@ CommandLine parseMonitor(const std::vector<std::string>& arguments) {
             } else if (option == "--csv") {
                 monitor.csv = value;
             } else if (option == "--square") {
-                int port = 0;
-                int bit = 0;
                 const auto colon = value.find(':');
                 const std::string period =
                     colon == std::string::npos ? "" : value.substr(colon + 1);
-                if (!parsePin(value.substr(0, colon), port, bit) ||
-                    !parseWhole(period, 2, 100'000'000, monitor.squarePeriodUs)) {
+                const std::optional<int> line = card::parseLineName(value.substr(0, colon));
+                if (!line || !parseWhole(period, 2, 100'000'000, monitor.squarePeriodUs)) {
                     return "--square takes LINE:PERIOD_US, as in A0:2000, not '" + value + "'";
                 }
-                monitor.squareLine = port * 8 + bit;
+                monitor.squareLine = *line;
             }
             return std::string{};
         });

@@ -34,7 +34,7 @@ int codeBits(int n) {
 std::string pinList(const std::vector<int>& pins) {
     std::string text;
     for (const int pin : pins) {
-        text += (text.empty() ? "" : ", ") + pinName(pin);
+        text += (text.empty() ? "" : ", ") + lineName(pin);
     }
     return text;
 }
@@ -386,7 +386,7 @@ void CardCheck::diagnose(const Phase& phase) {
         if (!highWhenAllHigh) {
             return PinResult{Outcome::StuckLow,
                              {},
-                             pinName(pin) +
+                             lineName(pin) +
                                  (ownNet >= 0 ? " stays low whatever drives its net" + net
                                               : std::string(" reads low though nothing drives it")),
                              true};
@@ -398,14 +398,14 @@ void CardCheck::diagnose(const Phase& phase) {
             }
             const std::vector<int> with = pinsOf(zeros, -1);
             return PinResult{Outcome::Short, with,
-                             pinName(pin) + ", in no cable, follows " + pinList(with) +
+                             lineName(pin) + ", in no cable, follows " + pinList(with) +
                                  ": shorted to them",
                              true};
         }
         if (highWhenAllLow) {
             return PinResult{Outcome::StuckHigh,
                              {},
-                             pinName(pin) + " stays high whatever drives its net" + net +
+                             lineName(pin) + " stays high whatever drives its net" + net +
                                  ": stuck high, or an open wire (with pull-ups a broken wire "
                                  "floats high)",
                              true};
@@ -415,7 +415,7 @@ void CardCheck::diagnose(const Phase& phase) {
         if (group.empty()) {
             return PinResult{Outcome::Short,
                              {},
-                             pinName(pin) + net + " follows no single net: shorted to several",
+                             lineName(pin) + net + " follows no single net: shorted to several",
                              true};
         }
         if (group == std::set<int>{ownNet}) {
@@ -425,13 +425,13 @@ void CardCheck::diagnose(const Phase& phase) {
             const int from = phase.drivers[std::size_t(*group.begin())];
             return PinResult{Outcome::Crossed,
                              {from},
-                             pinName(pin) + " carries the signal of " + pinName(from) +
+                             lineName(pin) + " carries the signal of " + lineName(from) +
                                  " instead of its own" + net,
                              true};
         }
         const std::vector<int> with = pinsOf(group, ownNet);
         return PinResult{Outcome::Short, with,
-                         pinName(pin) + net + " follows the nets of " + pinList(with) +
+                         lineName(pin) + net + " follows the nets of " + pinList(with) +
                              ": shorted to them",
                          true};
     };
@@ -456,7 +456,7 @@ void CardCheck::diagnose(const Phase& phase) {
                         std::find(o.with.begin(), o.with.end(), pin) == o.with.end()) {
                         o.with.push_back(pin);
                         std::sort(o.with.begin(), o.with.end());
-                        o.detail = pinName(other) + " is shorted to " + pinList(o.with);
+                        o.detail = lineName(other) + " is shorted to " + pinList(o.with);
                     }
                 }
             }

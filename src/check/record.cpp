@@ -47,9 +47,9 @@ std::string resultTable(const CheckRecord& record) {
             if (!with.empty()) {
                 with += ',';
             }
-            with += pinName(other);
+            with += lineName(other);
         }
-        std::string line = pinName(pin) + "   " + outcomeName(p.outcome);
+        std::string line = lineName(pin) + "   " + outcomeName(p.outcome);
         line.resize(17, ' ');
         table += line + with + "\n";
     }

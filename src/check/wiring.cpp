@@ -45,10 +45,6 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-std::string pinName(int pin) {
-    return std::string(1, char('A' + pin / 8)) + char('0' + pin % 8);
-}
-
 Group groupOf(int pin) {
     if (pin < kB) {
         return Group::A;
@@ -100,7 +96,7 @@ WiringParse parseWiring(std::string_view list) {
             for (const int pin : *side) {
                 std::string& owner = usedBy[std::size_t(pin)];
                 if (!owner.empty()) {
-                    return {std::nullopt, "line " + pinName(pin) + " is in two cables, " + owner +
+                    return {std::nullopt, "line " + lineName(pin) + " is in two cables, " + owner +
                                               " and " + cable->name};
                 }
                 owner = cable->name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/lines.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,9 +9,9 @@
 
 namespace check {
 
-// The card's 24 lines: A0..A7 are 0..7, B0..B7 8..15, C0..C7 16..23.
-inline constexpr int kPins = 24;
-std::string pinName(int pin);
+// The card's lines, called pins here: the check tests them pin by pin.
+inline constexpr int kPins = card::kLines;
+using card::lineName;
 
 // What the 8255's mode 0 control word gives a direction of its own: port A, port B, and
 // port C's lower and upper halves.

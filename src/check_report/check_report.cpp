@@ -30,7 +30,7 @@ QString baseText(const CheckRecord& r) {
 QString withText(const check::PinResult& pin) {
     QStringList names;
     for (const int other : pin.with) {
-        names << q(check::pinName(other));
+        names << q(check::lineName(other));
     }
     return names.join(QStringLiteral(", "));
 }
@@ -100,13 +100,13 @@ QByteArray json(const CheckRecord& r) {
     for (int pin = 0; pin < check::kPins; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
         QJsonObject o{
-            {QStringLiteral("pin"), q(check::pinName(pin))},
+            {QStringLiteral("pin"), q(check::lineName(pin))},
             {QStringLiteral("result"), QString::fromLatin1(check::outcomeName(p.outcome))},
             {QStringLiteral("detail"), q(p.detail)}};
         if (hasWith(p.outcome)) {
             QJsonArray with;
             for (const int other : p.with) {
-                with.append(q(check::pinName(other)));
+                with.append(q(check::lineName(other)));
             }
             o.insert(QStringLiteral("with"), with);
         }
@@ -183,7 +183,7 @@ QByteArray junit(const CheckRecord& r) {
         xml.writeStartElement(QStringLiteral("testcase"));
         xml.writeAttribute(QStringLiteral("classname"),
                            QStringLiteral("card.port%1").arg(QChar(u'A' + pin / 8)));
-        xml.writeAttribute(QStringLiteral("name"), q(check::pinName(pin)));
+        xml.writeAttribute(QStringLiteral("name"), q(check::lineName(pin)));
         xml.writeAttribute(QStringLiteral("time"), QStringLiteral("0"));
         if (notTested) {
             xml.writeStartElement(QStringLiteral("error"));
@@ -242,15 +242,16 @@ QByteArray html(const CheckRecord& r) {
                     .arg(colourOf(r.result.pins[std::size_t(pin)].outcome).name())
                     .arg(x + 20)
                     .arg(y + 17)
-                    .arg(q(check::pinName(pin)));
+                    .arg(q(check::lineName(pin)));
     }
     page += QStringLiteral("</svg>\n<table>\n<tr><th>Pin</th><th>Result</th><th>With</th>"
                            "<th>Detail</th></tr>\n");
     for (int pin = 0; pin < check::kPins; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
-                    .arg(q(check::pinName(pin)), QString::fromLatin1(check::outcomeName(p.outcome)),
-                         esc(withText(p)), esc(q(p.detail)));
+        page +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                .arg(q(check::lineName(pin)), QString::fromLatin1(check::outcomeName(p.outcome)),
+                     esc(withText(p)), esc(q(p.detail)));
     }
     page += QStringLiteral("</table>\n</body></html>\n");
     return page.toUtf8();
@@ -301,7 +302,7 @@ bool writePdf(const CheckRecord& r, const QString& path, QString* error) {
         const QRect box(left + 48 * (pin % 8), y + 32 * (pin / 8), 40, 24);
         painter.fillRect(box, colourOf(r.result.pins[std::size_t(pin)].outcome));
         painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, q(check::pinName(pin)));
+        painter.drawText(box, Qt::AlignCenter, q(check::lineName(pin)));
     }
     y += 3 * 32 + 24;
     painter.drawText(left, y, QStringLiteral("Pin"));
@@ -319,7 +320,7 @@ bool writePdf(const CheckRecord& r, const QString& path, QString* error) {
             y = 50;
         }
         painter.setFont(font);
-        painter.drawText(left, y, q(check::pinName(pin)));
+        painter.drawText(left, y, q(check::lineName(pin)));
         painter.drawText(left + 40, y, QString::fromLatin1(check::outcomeName(p.outcome)));
         painter.drawText(left + 120, y, withText(p));
         painter.setFont(small);

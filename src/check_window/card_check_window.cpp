@@ -68,8 +68,8 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     auto* pinsBox = new QGroupBox(QStringLiteral("Pins"), this);
     auto* grid = new QGridLayout(pinsBox);
     for (int pin = 0; pin < check::kPins; ++pin) {
-        auto* label = new QLabel(q(check::pinName(pin)), pinsBox);
-        label->setObjectName(QStringLiteral("Pin") + q(check::pinName(pin)));
+        auto* label = new QLabel(q(check::lineName(pin)), pinsBox);
+        label->setObjectName(QStringLiteral("Pin") + q(check::lineName(pin)));
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumSize(34, 22);
         label->setAutoFillBackground(true);
@@ -217,9 +217,9 @@ void CardCheckWindow::showPins() {
         label->setToolTip(r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) : QString());
         QStringList with;
         for (const int other : r.with) {
-            with << q(check::pinName(other));
+            with << q(check::lineName(other));
         }
-        const QStringList cells{q(check::pinName(pin)),
+        const QStringList cells{q(check::lineName(pin)),
                                 r.known ? QString::fromLatin1(check::outcomeName(r.outcome))
                                         : QString(),
                                 with.join(QStringLiteral(", ")), q(r.detail)};

@@ -4,10 +4,6 @@
 
 namespace monitor {
 
-std::string lineName(int line) {
-    return std::string(1, char('A' + line / 8)) + char('0' + line % 8);
-}
-
 void Recording::begin(Clock::time_point start, std::uint32_t levels, std::uint32_t inputs) {
     const std::lock_guard<std::mutex> hold(mutex_);
     start_ = start;

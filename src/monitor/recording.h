@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/lines.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -9,8 +11,8 @@
 
 namespace monitor {
 
-inline constexpr int kLines = 24; // A0..A7, B0..B7, C0..C7
-std::string lineName(int line);
+using card::kLines;
+using card::lineName;
 
 // One change of one line, at microseconds since the recording began.
 struct Edge {

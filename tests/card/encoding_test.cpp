@@ -1,5 +1,6 @@
 #include "card/auto_test.h"
 #include "card/encoding.h"
+#include "card/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,20 @@ TEST(Counter, ResetFromMinusOneLandsOnZero) {
     const card::Counter c = card::advanceCounter({-1, card::Direction::Plus});
     EXPECT_EQ(c.step, 0);
     EXPECT_EQ(c.direction, card::Direction::Plus);
+}
+
+// The names the check, the monitor and the command line share: every line's name reads
+// back as that line, and nothing else is a line.
+TEST(LineNames, EveryLineReadsBackAndNothingElseIsALine) {
+    for (int line = 0; line < card::kLines; ++line) {
+        EXPECT_EQ(card::parseLineName(card::lineName(line)), line) << card::lineName(line);
+    }
+    EXPECT_EQ(card::lineName(0), "A0");
+    EXPECT_EQ(card::lineName(15), "B7");
+    EXPECT_EQ(card::lineName(23), "C7");
+    for (const char* text : {"", "A", "A8", "D0", "a0", "A00", "@7", "C/"}) {
+        EXPECT_EQ(card::parseLineName(text), std::nullopt) << text;
+    }
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct Expected {
 std::ostream& operator<<(std::ostream& os, const Expected& e) {
     os << check::outcomeName(e.outcome);
     for (const int p : e.with) {
-        os << ' ' << check::pinName(p);
+        os << ' ' << check::lineName(p);
     }
     return os;
 }
@@ -121,9 +121,9 @@ std::string name(const Fault& f) {
         {Kind::None, "none"},   {Kind::StuckHigh, "stuck-high"}, {Kind::StuckLow, "stuck-low"},
         {Kind::Short, "short"}, {Kind::Crossed, "crossed"},      {Kind::Open, "open"}};
     std::string text = kinds.at(f.kind);
-    text += ":" + check::pinName(Card::pinOf(f.port, f.bit));
+    text += ":" + check::lineName(Card::pinOf(f.port, f.bit));
     if (f.kind == Kind::Short || f.kind == Kind::Crossed) {
-        text += "," + check::pinName(Card::pinOf(f.otherPort, f.otherBit));
+        text += "," + check::lineName(Card::pinOf(f.otherPort, f.otherBit));
     }
     return text;
 }
@@ -178,7 +178,7 @@ TEST_P(CheckDiagnosis, NamesExactlyTheNetsInvolvedAndTheKind) {
         for (int p = 0; p < check::kPins; ++p) {
             const check::PinResult& got = r.result.pins[std::size_t(p)];
             EXPECT_EQ((Expected{got.outcome, got.with}), expected[std::size_t(p)])
-                << check::pinName(p) << ": " << got.detail;
+                << check::lineName(p) << ": " << got.detail;
             anyFault = anyFault || (expected[std::size_t(p)].outcome != Outcome::Pass &&
                                     expected[std::size_t(p)].outcome != Outcome::Unused);
         }
