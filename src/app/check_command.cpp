@@ -1,5 +1,6 @@
 #include "app/check_command.h"
 
+#include "app/card_access.h"
 #include "check/card_check.h"
 #include "check/record.h"
 #include "check_report/check_report.h"
@@ -94,12 +95,11 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<platform::Libra
         simulated.setFaults(command.faults);
         driver = &simulated;
         record.driver = "simulated";
-    } else if (std::string refused = lock.acquire(); !refused.empty()) {
+    } else if (std::string refused = takeCard(
+                   lock, *library,
+                   "the check never runs on the simulated card unless asked to with --simulated");
+               !refused.empty()) {
         notTested = refused;
-    } else if (!library->load()) {
-        notTested = "no card driver library could be loaded (" + library->loadError() +
-                    "); the check never runs on the simulated card unless asked to with "
-                    "--simulated";
     } else {
         driver = library.get();
         record.driver = library->path();

@@ -1,5 +1,6 @@
 #include "app/monitor_command.h"
 
+#include "app/card_access.h"
 #include "card/address.h"
 #include "card/encoding.h"
 #include "check/record.h"
@@ -60,11 +61,10 @@ int runMonitorCommand(const MonitorCommand& command,
     if (command.simulated) {
         simulated.setSquareWave(command.squareLine, command.squarePeriodUs);
         driver = &simulated;
-    } else if (std::string refused = lock.acquire(); !refused.empty()) {
+    } else if (std::string refused =
+                   takeCard(lock, *library, "--simulated watches the simulated card");
+               !refused.empty()) {
         return cannotReach(refused);
-    } else if (!library->load()) {
-        return cannotReach("no card driver library could be loaded (" + library->loadError() +
-                           "); --simulated watches the simulated card");
     } else {
         driver = library.get();
     }

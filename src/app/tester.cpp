@@ -1,5 +1,6 @@
 #include "app/tester.h"
 
+#include "app/card_access.h"
 #include "app/card_check_launcher.h"
 #include "app/card_session.h"
 #include "app/check_command.h"
@@ -31,6 +32,8 @@
 
 namespace {
 
+constexpr const char* kPractise = "start with --simulated to practise on the simulated card";
+
 // korvix-card-tester --check: the Card Check alone, on the driver library, or on the
 // simulated card with --simulated.
 int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> library) {
@@ -45,16 +48,7 @@ int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> libr
         };
     } else {
         setup.driver = library.get();
-        setup.prepare = [&library, &lock]() -> std::string {
-            if (std::string refused = lock.acquire(); !refused.empty()) {
-                return refused;
-            }
-            if (!library->load()) {
-                return "no card driver library could be loaded (" + library->loadError() +
-                       "); start with --simulated to practise on the simulated card";
-            }
-            return {};
-        };
+        setup.prepare = [&library, &lock] { return takeCard(lock, *library, kPractise); };
         setup.driverName = [&library] { return library->path(); };
     }
     CardCheckWindow window(std::move(setup));
@@ -75,12 +69,8 @@ int runMonitorWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> li
     setup.driver = &serialized;
     setup.prepare = [&]() -> std::string {
         if (!simulated) {
-            if (std::string refused = lock.acquire(); !refused.empty()) {
+            if (std::string refused = takeCard(lock, *library, kPractise); !refused.empty()) {
                 return refused;
-            }
-            if (!library->load()) {
-                return "no card driver library could be loaded (" + library->loadError() +
-                       "); start with --simulated to practise on the simulated card";
             }
         }
         if (serialized.Out8255(card::portMap(card::kFirstBase).control, card::kAllInputsControl) <
