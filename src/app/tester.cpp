@@ -34,6 +34,12 @@ namespace {
 
 constexpr const char* kPractise = "start with --simulated to practise on the simulated card";
 
+// The icon, and the image plugins that decode it, wait for the first window's first paint.
+void setIconAfterFirstPaint(QWidget& window) {
+    toolkit::FirstPaint::of(window).then(
+        [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png"))); });
+}
+
 // korvix-card-tester --check: the Card Check alone, on the driver library, or on the
 // simulated card with --simulated.
 int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> library) {
@@ -53,6 +59,7 @@ int runCheckWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> libr
     }
     CardCheckWindow window(std::move(setup));
     window.show();
+    setIconAfterFirstPaint(window);
     return QApplication::exec();
 }
 
@@ -81,6 +88,7 @@ int runMonitorWindow(bool simulated, std::unique_ptr<platform::LibraryDriver> li
     };
     InputMonitorWindow window(std::move(setup));
     window.show();
+    setIconAfterFirstPaint(window);
     if (simulated) {
         // Its signals to practise on: the square wave and the bouncing switch.
         panel = std::make_unique<platform::SimulatedCardPanel>(simulatedCard);
@@ -150,9 +158,7 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     toolkit::centerOnScreen(form);
     form.show();
     session.attach(form);
-    // The icon (and the image plugins that decode it) waits for the first paint.
-    toolkit::FirstPaint::of(form).then(
-        [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png"))); });
+    setIconAfterFirstPaint(form);
     new CardCheckLauncher(session, form); // children of the form
     new InputMonitorLauncher(session, form);
     if (afterShow) {

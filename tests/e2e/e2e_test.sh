@@ -47,6 +47,19 @@ take_calls() { # the calls since the last look, into $fresh
 read -r mx my < <(window_origin "Korvix Card Tester \(Alpha Version\)")
 echo "main window at $mx,$my"
 
+has_icon() { # window name: the program's 64x64 icon has reached the window's property
+    local id; id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
+    for _ in $(seq 30); do
+        xprop -id "$id" _NET_WM_ICON >"$work/icon" 2>&1 || true
+        grep -q 'Icon (64 x 64)' "$work/icon" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+if has_icon "Korvix Card Tester \(Alpha Version\)"; then echo "ok: the main window has its icon"; else
+    echo "FAILED: the main window has no icon"; fail=1
+fi
+
 # Type the address and press Enter: the settings dialog opens, nothing is written.
 click "$mx" "$my" 240 1080 1215 360
 xdotool type --delay 50 300
@@ -134,6 +147,20 @@ else
 fi
 if grep -qi "simulated" "$work/program.log"; then echo "FAILED: fell back to the simulated card"; fail=1; fi
 kill "$tester" 2>/dev/null || true
+wait "$tester" 2>/dev/null || true # its windows gone before the next ones are looked for
+
+# The Card Check and the Input Monitor opened on their own have the icon too.
+for window in "--check:Korvix Card Check" "--monitor:Korvix Input Monitor"; do
+    "${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
+        "$program" "${window%%:*}" --simulated >/dev/null 2>&1 &
+    alone=$!
+    pids+=($alone)
+    if has_icon "${window#*:}"; then echo "ok: ${window%%:*} has its icon"; else
+        echo "FAILED: ${window%%:*}: no icon"; fail=1
+    fi
+    kill "$alone" 2>/dev/null || true
+    wait "$alone" 2>/dev/null || true
+done
 
 # The headless check of the installed program, on its simulated card.
 set +e
