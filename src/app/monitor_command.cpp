@@ -10,12 +10,12 @@
 #include "platform/library_driver.h"
 #include "platform/serialized_driver.h"
 #include "platform/simulated_card.h"
+#include "platform/toolkit/write_file.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -32,11 +32,10 @@ int cannotReach(const std::string& why) {
 }
 
 bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "korvix-card-tester: cannot write %s\n", path.c_str());
+    QString error;
+    if (!toolkit::writeFile(QString::fromStdString(path), QByteArray::fromStdString(text),
+                            &error)) {
+        std::fprintf(stderr, "korvix-card-tester: %s\n", qPrintable(error));
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #include "check_report/check_report.h"
 
 #include "card/hex_text.h"
+#include "platform/toolkit/write_file.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -336,14 +336,7 @@ bool writeFile(const QString& path, const QByteArray& data, QString* error) {
         std::fflush(stdout);
         return true;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
-        if (error) {
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        }
-        return false;
-    }
-    return true;
+    return toolkit::writeFile(path, data, error);
 }
 
 } // namespace check_report

@@ -2,9 +2,9 @@
 
 #include "check/record.h"
 #include "monitor_window/timing_view.h"
+#include "platform/toolkit/write_file.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,18 +25,6 @@ constexpr PeriodChoice kPeriods[] = {
 
 QString timeText(std::int64_t us) {
     return QString::number(double(us) / 1e6, 'f', 6) + QStringLiteral(" s");
-}
-
-bool writeTo(const QString& path, const std::string& text, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        if (error) {
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        }
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -205,14 +193,16 @@ void InputMonitorWindow::refresh() {
 }
 
 bool InputMonitorWindow::exportVcd(const QString& path, QString* error) {
-    return writeTo(path,
-                   monitor::vcd(recording_.snapshot(), check::isoTimeNow(),
-                                "korvix-card-tester " KORVIX_VERSION),
-                   error);
+    return toolkit::writeFile(
+        path,
+        QByteArray::fromStdString(monitor::vcd(recording_.snapshot(), check::isoTimeNow(),
+                                               "korvix-card-tester " KORVIX_VERSION)),
+        error);
 }
 
 bool InputMonitorWindow::exportCsv(const QString& path, QString* error) {
-    return writeTo(path, monitor::csv(recording_.snapshot()), error);
+    return toolkit::writeFile(path, QByteArray::fromStdString(monitor::csv(recording_.snapshot())),
+                              error);
 }
 
 void InputMonitorWindow::exportClicked(bool asVcd) {

@@ -72,6 +72,8 @@ for usage in "--bogus" "--base 320" "--base 30" "--wiring A-B,B-C" "--wiring A-D
     # shellcheck disable=SC2086
     expect_exit "usage error: $usage" 2 $usage
 done
+expect_exit "a passing card whose record cannot be filed is not certified" 3 --simulated \
+    --json "$work/no-such-folder/pass.json"
 expect_exit "never the simulated card unasked" 3 --json "$work/nolib.json"
 json_has "JSON: no library, in words" "$work/nolib.json" \
     "j['verdict']=='not-tested' and 'no card driver library' in j['reason'] and '--simulated' in j['reason']"

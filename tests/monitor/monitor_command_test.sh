@@ -84,6 +84,9 @@ for usage in "--bogus" "--period-us 50" "--period-us 600000" "--inputs A,D" "--d
     run $usage >/dev/null 2>&1; code=$?
     [ $code -eq 2 ] && ok "usage error: $usage" || bad "usage error: $usage: exit $code"
 done
+run --simulated --duration 0.1 --vcd "$work/no-such-folder/t.vcd" >/dev/null 2>"$work/unwritable"; code=$?
+[ $code -eq 3 ] && grep -q "cannot write $work/no-such-folder/t.vcd: " "$work/unwritable" &&
+    ok "a VCD that cannot be written: exit 3, with the reason" || bad "unwritable VCD: exit $code: $(cat "$work/unwritable")"
 run --duration 0.1 >/dev/null 2>"$work/nolib"; code=$?
 [ $code -eq 3 ] && grep -q "could not be reached" "$work/nolib" && ok "no library: exit 3" || bad "no library: exit $code"
 exit $fail

@@ -5,16 +5,19 @@
 #include "platform/toolkit/gated_timer.h"
 #include "platform/toolkit/led_indicator.h"
 #include "platform/toolkit/message_service.h"
+#include "platform/toolkit/write_file.h"
 
 #include "platform/toolkit/design.h"
 
 #include "support/recording_messages.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -39,6 +42,7 @@ private slots:
     void longBoxTextIsCutShort();
     void designFontsFallBackToAnInstalledNearMatch_data();
     void designFontsFallBackToAnInstalledNearMatch();
+    void aSavedFileIsReplacedWholeOrTheReasonGiven();
 };
 
 void ToolkitTest::timeZoneIsDroppedFromTheLongTime_data() {
@@ -264,6 +268,25 @@ void ToolkitTest::designFontsFallBackToAnInstalledNearMatch() {
     QCOMPARE(font.italic(), italic);
     // The size and weight stay as designed whatever family is found.
     QCOMPARE(QFontInfo(font).bold(), bold);
+}
+
+// What the check's reports and the monitor's exports are written through.
+void ToolkitTest::aSavedFileIsReplacedWholeOrTheReasonGiven() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    QString error;
+    QVERIFY(toolkit::writeFile(path, QByteArrayLiteral("a longer first text\n"), &error));
+    QVERIFY(toolkit::writeFile(path, QByteArrayLiteral("short\n"), &error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArrayLiteral("short\n")); // nothing of the first is left
+
+    const QString nowhere = dir.filePath(QStringLiteral("no-such-folder/saved.txt"));
+    QVERIFY(!toolkit::writeFile(nowhere, QByteArrayLiteral("x"), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot write ") + nowhere + QStringLiteral(": ")),
+             qPrintable(error));
+    QVERIFY(!toolkit::writeFile(nowhere, QByteArrayLiteral("x"), nullptr));
 }
 
 QTEST_MAIN(ToolkitTest)
