@@ -68,7 +68,7 @@ void Sampler::start(const Options& options) {
     }
     stop_ = false;
     running_ = true;
-    thread_ = std::thread([this, options, start] { loop(options, start); });
+    thread_ = std::thread([this, options, start, mask] { loop(options, start, mask); });
 }
 
 void Sampler::stop() {
@@ -79,17 +79,13 @@ void Sampler::stop() {
     running_ = false;
 }
 
-void Sampler::loop(Options options, Clock::time_point start) {
+void Sampler::loop(Options options, Clock::time_point start, std::uint32_t mask) {
 #ifdef __linux__
     // The kernel may otherwise let a sleep run up to 50 us late, half a beat at 100 us.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 #endif
     const auto period = std::chrono::microseconds(options.periodUs);
     const auto spin = std::chrono::microseconds(std::min(options.periodUs / 4, 50));
-    std::uint32_t mask = 0;
-    for (std::size_t port = 0; port < 3; ++port) {
-        mask |= options.ports[port] ? 0xFFu << (8 * port) : 0u;
-    }
     Clock::time_point beat = start;
     while (!stop_) {
         beat += period;

@@ -46,7 +46,7 @@ public:
     std::function<void(Clock::time_point beat, Clock::time_point taken)> onSample;
 
 private:
-    void loop(Options options, Clock::time_point start);
+    void loop(Options options, Clock::time_point start, std::uint32_t mask);
     bool read(const Options& options, std::uint32_t& levels);
 
     card::PortDriver& driver_;
