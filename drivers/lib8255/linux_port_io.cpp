@@ -74,10 +74,6 @@ std::string LinuxPortIo::lockdownMode() const {
                : line.substr(open + 1, close - open - 1);
 }
 
-} // namespace lib8255
-
-namespace lib8255 {
-
 std::string LinuxPortIo::ioports() const {
     std::ifstream file("/proc/ioports");
     std::ostringstream text;

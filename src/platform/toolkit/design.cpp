@@ -40,9 +40,6 @@ Fallback fallbackFor(const QString& family) {
     return table.value(family, Fallback{{}, QFont::AnyStyle});
 }
 
-// The first of the designed family and its near matches that is installed, looked up
-// once per family: handing Qt a missing family makes it search its fallbacks again for
-// every font made from it.
 // The URW near matches come as Type 1 and as OpenType files of the same faces, and the
 // font database may hand out the Type 1 ones, which FreeType opens some twenty times
 // slower. The OpenType copies of the faces the main window's first paint shows are
@@ -59,6 +56,9 @@ void preferOpenTypeCopies() {
     (void)done;
 }
 
+// The first of the designed family and its near matches that is installed, looked up
+// once per family: handing Qt a missing family makes it search its fallbacks again for
+// every font made from it.
 QString installedFamily(const QString& family) {
     preferOpenTypeCopies();
     static QHash<QString, QString> resolved;
