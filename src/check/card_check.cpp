@@ -73,6 +73,18 @@ const char* verdictName(Verdict verdict) {
     return "not-tested";
 }
 
+const char* verdictCaption(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Pass:
+        return "PASS";
+    case Verdict::Fail:
+        return "FAIL";
+    case Verdict::NotTested:
+        break;
+    }
+    return "NOT TESTED";
+}
+
 // One direction of the plug: which pin drives and which reads each net.
 struct CardCheck::Phase {
     std::vector<int> drivers;

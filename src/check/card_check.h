@@ -24,6 +24,8 @@ struct PinResult {
 
 enum class Verdict { Pass, Fail, NotTested };
 const char* verdictName(Verdict verdict); // "pass", "fail", "not-tested"
+// As the technician reads it, in the table, the window and the reports.
+const char* verdictCaption(Verdict verdict); // "PASS", "FAIL", "NOT TESTED"
 
 struct CheckResult {
     Verdict verdict = Verdict::NotTested;

@@ -28,13 +28,10 @@ std::string isoTimeNow() {
 
 std::string resultTable(const CheckRecord& record) {
     const CheckResult& r = record.result;
-    const char* verdict = r.verdict == Verdict::Pass   ? "PASS"
-                          : r.verdict == Verdict::Fail ? "FAIL"
-                                                       : "NOT TESTED";
     std::string table = "Card Check at ";
     table += card::hexText(unsigned(record.base));
     table += " hex: ";
-    table += verdict;
+    table += verdictCaption(r.verdict);
     table += "\n";
     if (r.verdict == Verdict::NotTested) {
         return table + "Not tested: " + r.reason + "\n";

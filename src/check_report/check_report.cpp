@@ -40,21 +40,7 @@ bool hasWith(Outcome outcome) {
 }
 
 QString verdictText(check::Verdict verdict) {
-    switch (verdict) {
-    case check::Verdict::Pass:
-        return QStringLiteral("PASS");
-    case check::Verdict::Fail:
-        return QStringLiteral("FAIL");
-    case check::Verdict::NotTested:
-        break;
-    }
-    return QStringLiteral("NOT TESTED");
-}
-
-QColor verdictColour(check::Verdict verdict) {
-    return verdict == check::Verdict::Pass   ? QColor(0, 128, 0)
-           : verdict == check::Verdict::Fail ? QColor(192, 0, 0)
-                                             : QColor(96, 96, 96);
+    return QString::fromLatin1(check::verdictCaption(verdict));
 }
 
 // The facts every report starts with, in order.
@@ -75,6 +61,12 @@ QList<std::pair<QString, QString>> facts(const CheckRecord& r) {
 }
 
 } // namespace
+
+QColor verdictColour(check::Verdict verdict) {
+    return verdict == check::Verdict::Pass   ? QColor(0, 128, 0)
+           : verdict == check::Verdict::Fail ? QColor(192, 0, 0)
+                                             : QColor(96, 96, 96);
+}
 
 QColor colourOf(Outcome outcome) {
     switch (outcome) {

@@ -21,5 +21,7 @@ bool writeFile(const QString& path, const QByteArray& data, QString* error);
 
 // How each result is coloured in the picture of the pins.
 QColor colourOf(check::Outcome outcome);
+// How the verdict is coloured, in the reports and the window.
+QColor verdictColour(check::Verdict verdict);
 
 } // namespace check_report

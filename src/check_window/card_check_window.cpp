@@ -189,13 +189,9 @@ void CardCheckWindow::finish() {
     progress_->setValue(100);
     showPins();
     const check::Verdict verdict = record_.result.verdict;
-    verdict_->setText(verdict == check::Verdict::Pass   ? QStringLiteral("PASS")
-                      : verdict == check::Verdict::Fail ? QStringLiteral("FAIL")
-                                                        : QStringLiteral("NOT TESTED"));
+    verdict_->setText(QString::fromLatin1(check::verdictCaption(verdict)));
     QPalette palette = verdict_->palette();
-    palette.setColor(QPalette::WindowText, verdict == check::Verdict::Pass   ? QColor(0, 128, 0)
-                                           : verdict == check::Verdict::Fail ? QColor(192, 0, 0)
-                                                                             : QColor(96, 96, 96));
+    palette.setColor(QPalette::WindowText, check_report::verdictColour(verdict));
     verdict_->setPalette(palette);
     status_->setText(
         verdict == check::Verdict::NotTested
