@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/address.h"
+#include "check/wiring.h"
 #include "platform/simulated_card.h"
 
 #include <array>
@@ -9,8 +11,8 @@
 
 // The headless Card Check: `check` and its options.
 struct CheckCommand {
-    std::int16_t base = 0x300;
-    std::string wiring = "A-B,CL-CH";
+    std::int16_t base = card::kFirstBase;
+    std::string wiring = check::kDefaultWiring;
     std::string serial;
     std::string operatorName;
     std::string json;   // a path, or "-" for standard output; empty: none
@@ -23,7 +25,7 @@ struct CheckCommand {
 
 // The headless Input Monitor: `monitor` and its options.
 struct MonitorCommand {
-    std::int16_t base = 0x300;
+    std::int16_t base = card::kFirstBase;
     std::array<bool, 3> inputs{true, true, true};
     int periodUs = 1000;
     double durationSeconds = 0; // 0: until Ctrl+C or SIGTERM
