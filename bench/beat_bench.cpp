@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "card/guarded_driver.h"
 #include "main_window/main_form.h"
-#include "platform/toolkit/message_service.h"
+#include "toolkit/message_service.h"
 
 #include <QApplication>
 #include <QLineEdit>

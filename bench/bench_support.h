@@ -1,7 +1,7 @@
 #pragma once
 
 #include "card/port_driver.h"
-#include "platform/toolkit/message_service.h"
+#include "toolkit/message_service.h"
 
 #include <chrono>
 #include <cstdio>

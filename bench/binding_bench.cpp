@@ -3,9 +3,9 @@
 // into the simulated card. With a trivial library the difference is the binding's own
 // cost; with one that takes a port cycle (1 us) the ratio is what a card would see.
 #include "card/guarded_driver.h"
-#include "platform/fallback_driver.h"
-#include "platform/library_driver.h"
-#include "platform/simulated_card.h"
+#include "driver/fallback_driver.h"
+#include "driver/library_driver.h"
+#include "simulated_card/simulated_card.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ void directCall(benchmark::State& state, const char* path) {
 }
 
 void throughBinding(benchmark::State& state, const char* path) {
-    platform::LibraryDriver driver(path);
+    driver::LibraryDriver driver(path);
     if (!driver.load()) {
         state.SkipWithError("library not found");
         return;
@@ -46,9 +46,9 @@ void throughBinding(benchmark::State& state, const char* path) {
 }
 
 void throughProgramStack(benchmark::State& state, const char* path) {
-    platform::LibraryDriver library(path);
-    platform::SimulatedCard simulated;
-    platform::FallbackDriver fallback(library, simulated, nullptr);
+    driver::LibraryDriver library(path);
+    simulated::SimulatedCard simulated;
+    driver::FallbackDriver fallback(library, simulated, nullptr);
     card::GuardedDriver guarded(fallback, nullptr);
     card::PortDriver& stack = guarded;
     stack.Out8255(0x303, 0x80);
@@ -63,7 +63,7 @@ void throughProgramStack(benchmark::State& state, const char* path) {
 }
 
 void simulatedDirect(benchmark::State& state) {
-    platform::SimulatedCard card;
+    simulated::SimulatedCard card;
     std::int16_t value = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(card.Out8255(0x300, value++));
@@ -71,9 +71,9 @@ void simulatedDirect(benchmark::State& state) {
 }
 
 void simulatedThroughProgramStack(benchmark::State& state) {
-    platform::LibraryDriver library("libno-such-8255.so");
-    platform::SimulatedCard simulated;
-    platform::FallbackDriver fallback(library, simulated, nullptr);
+    driver::LibraryDriver library("libno-such-8255.so");
+    simulated::SimulatedCard simulated;
+    driver::FallbackDriver fallback(library, simulated, nullptr);
     card::GuardedDriver guarded(fallback, nullptr);
     card::PortDriver& stack = guarded;
     std::int16_t value = 0;

@@ -3,7 +3,7 @@
 // one with a fault (which adds the diagnosis vectors), and the check's duration on the
 // simulated card without a settle time.
 #include "check/card_check.h"
-#include "platform/simulated_card.h"
+#include "simulated_card/simulated_card.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using Card = platform::SimulatedCard;
+using Card = simulated::SimulatedCard;
 
 void report(const char* list, bool faulty) {
     const check::Wiring wiring = *check::parseWiring(list).wiring;

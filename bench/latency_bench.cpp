@@ -8,8 +8,8 @@
 #include "bench_support.h"
 #include "card/guarded_driver.h"
 #include "main_window/main_form.h"
-#include "platform/toolkit/gated_timer.h"
-#include "platform/toolkit/message_service.h"
+#include "toolkit/gated_timer.h"
+#include "toolkit/message_service.h"
 
 #include <QApplication>
 #include <QGroupBox>

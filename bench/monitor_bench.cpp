@@ -5,12 +5,12 @@
 // a 1 kHz square wave against an idle line, at 100 us.
 //
 //   monitor_bench SECONDS_PER_RUN MEMORY_SECONDS
-#include "app/card_session.h"
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
-#include "platform/toolkit/gated_timer.h"
+#include "session/card_session.h"
 #include "support/recording_messages.h"
 #include "support/tester_windows.h"
+#include "toolkit/gated_timer.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -87,7 +87,7 @@ void beat(CardSession& session, MainForm& form, int periodUs, double seconds) {
 }
 
 void memory(CardSession& session, bool square, double seconds) {
-    platform::SimulatedCard& card = session.simulatedCard();
+    simulated::SimulatedCard& card = session.simulatedCard();
     card.setSquareWave(9, square ? 1000 : 0); // B1, an input here
     monitor::Recording recording;
     monitor::Sampler sampler(session.serializedDriver(), recording);

@@ -5,7 +5,7 @@
 // exposed (mapped, on X), and when that first paint was done; then ends at once.
 //
 //   startup_probe tester|tester-simulated|minimal|minimal-text
-#include "app/tester.h"
+#include "session/tester.h"
 
 #include <QApplication>
 #include <QEvent>

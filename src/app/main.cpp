@@ -1,4 +1,4 @@
-#include "app/tester.h"
+#include "session/tester.h"
 
 int main(int argc, char* argv[]) {
     return runTester(argc, argv);

@@ -1,7 +1,7 @@
 #include "check_report/check_report.h"
 
 #include "card/hex_text.h"
-#include "platform/toolkit/write_file.h"
+#include "toolkit/write_file.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,14 +3,14 @@
 #include "card/address.h"
 #include "card/auto_test.h"
 #include "card/port_driver.h"
-#include "platform/toolkit/clock_text.h"
-#include "platform/toolkit/design.h"
-#include "platform/toolkit/gated_timer.h"
-#include "platform/toolkit/led_indicator.h"
-#include "platform/toolkit/message_service.h"
-#include "platform/toolkit/taskbar.h"
-#include "platform/toolkit/text.h"
 #include "settings_dialog/properties.h"
+#include "toolkit/clock_text.h"
+#include "toolkit/design.h"
+#include "toolkit/gated_timer.h"
+#include "toolkit/led_indicator.h"
+#include "toolkit/message_service.h"
+#include "toolkit/taskbar.h"
+#include "toolkit/text.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 
 #include "check/record.h"
 #include "monitor_window/timing_view.h"
-#include "platform/toolkit/write_file.h"
+#include "toolkit/write_file.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -2,10 +2,10 @@
 
 #include "card/address.h"
 #include "card/port_driver.h"
-#include "platform/toolkit/design.h"
-#include "platform/toolkit/message_service.h"
-#include "platform/toolkit/text.h"
 #include "settings_dialog/settings_host.h"
+#include "toolkit/design.h"
+#include "toolkit/message_service.h"
+#include "toolkit/text.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // line, every pairwise short, crossed and broken wires, on every plug. What each pin
 // should show is worked out here from the plug and the fault alone, not from the check.
 #include "check/card_check.h"
-#include "platform/simulated_card.h"
+#include "simulated_card/simulated_card.h"
 #include "support/recording_driver.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 namespace {
 
 using check::Outcome;
-using Fault = platform::SimulatedCard::Fault;
-using Kind = platform::SimulatedCard::FaultKind;
-using Card = platform::SimulatedCard;
+using Fault = simulated::SimulatedCard::Fault;
+using Kind = simulated::SimulatedCard::FaultKind;
+using Card = simulated::SimulatedCard;
 
 check::Wiring wiring(const std::string& list) {
     const check::WiringParse parsed = check::parseWiring(list);

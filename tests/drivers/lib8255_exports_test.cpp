@@ -3,14 +3,14 @@
 // tests may run as root, so the capability is given up before the library is loaded:
 // otherwise it would ask the kernel for the card's ports as it loads.
 #include "capabilities/raw_io.h"
-#include "platform/library_driver.h"
+#include "driver/library_driver.h"
 
 #include <gtest/gtest.h>
 
 TEST(Lib8255, ExportsTheContractAndRefusesAddressesOffTheCard) {
     capabilities::dropRawIo();
     ASSERT_FALSE(capabilities::rawIoPermitted());
-    platform::LibraryDriver driver(KORVIX_LIB8255_PATH);
+    driver::LibraryDriver driver(KORVIX_LIB8255_PATH);
     ASSERT_TRUE(driver.load()) << driver.loadError();
     EXPECT_EQ(driver.In8255(0x100), -1);
     EXPECT_NE(driver.lastFailure().find("Port 0x100 is outside the card's window 0x300-0x322"),

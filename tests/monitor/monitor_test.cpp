@@ -1,9 +1,9 @@
 // The Input Monitor's sampling and recording, on the simulated card's square wave and on
 // drivers made slow on purpose.
+#include "driver/serialized_driver.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
-#include "platform/serialized_driver.h"
-#include "platform/simulated_card.h"
+#include "simulated_card/simulated_card.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(Recording, KeepsOnlyTheEdgesOfTheSampledLines) {
 }
 
 TEST(Sampler, FindsTheSquareWavesEdgesWithinOnePeriod) {
-    platform::SimulatedCard card;
-    platform::SerializedDriver serialized(card);
+    simulated::SimulatedCard card;
+    driver::SerializedDriver serialized(card);
     card.setSquareWave(3, 20'000); // A3: 10 ms high, 10 ms low
     monitor::Recording recording;
     monitor::Sampler sampler(serialized, recording);
@@ -85,8 +85,8 @@ TEST(Sampler, CountsTheBeatsItCouldNotKeep) {
 }
 
 TEST(Sampler, AnIdleHourCostsNothingButTheCount) {
-    platform::SimulatedCard card;
-    platform::SerializedDriver serialized(card);
+    simulated::SimulatedCard card;
+    driver::SerializedDriver serialized(card);
     monitor::Recording recording;
     monitor::Sampler sampler(serialized, recording);
     sampler.start({0x300, 100, {true, true, true}});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toolkit/message_service.h"
+#include "toolkit/message_service.h"
 
 #include <QList>
 

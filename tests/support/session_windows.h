@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/card_session.h"
 #include "main_window/main_form.h"
+#include "session/card_session.h"
 #include "support/recording_messages.h"
 
 #include <string>

@@ -2,11 +2,11 @@
 
 #include "card/guarded_driver.h"
 #include "main_window/main_form.h"
-#include "platform/toolkit/gated_timer.h"
-#include "platform/toolkit/led_indicator.h"
 #include "settings_dialog/properties.h"
 #include "support/recording_driver.h"
 #include "support/recording_messages.h"
+#include "toolkit/gated_timer.h"
+#include "toolkit/led_indicator.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The main window's address entry and lock, driven through its real widgets.
 #include "support/tester_windows.h"
 
-#include "platform/toolkit/design.h"
-#include "platform/toolkit/gated_timer.h"
+#include "toolkit/design.h"
+#include "toolkit/gated_timer.h"
 
 #include <QApplication>
 #include <QLabel>

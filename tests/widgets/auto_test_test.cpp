@@ -1,8 +1,8 @@
 // The bit panels and the Auto Test, checked by what reaches the card.
 #include "support/tester_windows.h"
 
-#include "platform/toolkit/design.h"
-#include "platform/toolkit/led_indicator.h"
+#include "toolkit/design.h"
+#include "toolkit/led_indicator.h"
 
 #include <QTest>
 

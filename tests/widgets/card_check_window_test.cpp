@@ -1,12 +1,12 @@
 // The Card Check's window, driven with real clicks: on its own on the simulated card, and
 // opened from the main window, which it stops, keeps off the card and restores.
-#include "app/card_check_launcher.h"
 #include "check_window/card_check_window.h"
-#include "platform/simulated_card.h"
-#include "platform/toolkit/gated_timer.h"
+#include "session/card_check_launcher.h"
+#include "simulated_card/simulated_card.h"
 #include "support/recording_driver.h"
 #include "support/session_windows.h"
 #include "support/tester_windows.h"
+#include "toolkit/gated_timer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,16 +21,16 @@ using testing_support::SessionWindows;
 
 namespace {
 
-using Fault = platform::SimulatedCard::Fault;
-using Kind = platform::SimulatedCard::FaultKind;
+using Fault = simulated::SimulatedCard::Fault;
+using Kind = simulated::SimulatedCard::FaultKind;
 
-CardCheckWindow::Setup onCard(platform::SimulatedCard& card, card::PortDriver& driver) {
+CardCheckWindow::Setup onCard(simulated::SimulatedCard& card, card::PortDriver& driver) {
     CardCheckWindow::Setup setup;
     setup.driver = &driver;
     setup.driverName = [] { return std::string("simulated"); };
     setup.plugIn = [&card](const check::Wiring&) {
         card.setCables(
-            {platform::SimulatedCard::Cable::AtoB, platform::SimulatedCard::Cable::ClToCh});
+            {simulated::SimulatedCard::Cable::AtoB, simulated::SimulatedCard::Cable::ClToCh});
     };
     return setup;
 }
@@ -50,7 +50,7 @@ private slots:
 };
 
 void CardCheckWindowTest::findsAFaultAndSavesTheReport() {
-    platform::SimulatedCard card;
+    simulated::SimulatedCard card;
     card.setFaults({Fault{Kind::StuckLow, 1, 3}}); // B3
     RecordingDriver recorder(&card);
     CardCheckWindow window(onCard(card, recorder));

@@ -1,12 +1,12 @@
 // The program's way to the card: the driver library when it loads, else the simulated
 // card, said once in a box and shown on the main window.
-#include "app/card_session.h"
 #include "main_window/main_form.h"
-#include "platform/simulated_card_window/simulated_card_panel.h"
-#include "platform/toolkit/gated_timer.h"
+#include "session/card_session.h"
+#include "simulated_card_window/simulated_card_panel.h"
 #include "support/recording_messages.h"
 #include "support/session_windows.h"
 #include "support/tester_windows.h"
+#include "toolkit/gated_timer.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -61,7 +61,7 @@ void CardSessionTest::aLibraryOnTheSearchPathIsUsed() {
     auto& [messages, session, form] = windows;
     testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, true);
     QVERIFY(!session.usingSimulated());
-    QCOMPARE(session.simulatedCard().controlRegister(), platform::SimulatedCard::kPowerUpControl);
+    QCOMPARE(session.simulatedCard().controlRegister(), simulated::SimulatedCard::kPowerUpControl);
     void* library = dlopen("lib8255.so", RTLD_NOW | RTLD_NOLOAD);
     QVERIFY(library);
     const auto calls = reinterpret_cast<int (*)()>(dlsym(library, "FakeCalls"));
@@ -96,7 +96,7 @@ void CardSessionTest::theSimulatedCardAnswersAtTheBaseLocked() {
     SessionWindows windows("libno-such-8255.so", simulatedOnly
                                                      ? CardSession::CardChoice::SimulatedOnly
                                                      : CardSession::CardChoice::LibraryOrSimulated);
-    platform::SimulatedCard& card = windows.session.simulatedCard();
+    simulated::SimulatedCard& card = windows.session.simulatedCard();
     testing_support::lockAndConfirm(windows.form, QStringLiteral("31F"), false, false, true);
     QCOMPARE(card.base(), 0x31F);
     QCOMPARE(card.controlRegister(), 0x89);

@@ -1,10 +1,10 @@
 // Drivers that fail: each leaves the windows consistent, tells the user once, and loses
 // nothing the user set.
-#include "app/card_session.h"
+#include "session/card_session.h"
 #include "support/session_windows.h"
 #include "support/tester_windows.h"
 
-#include "platform/toolkit/led_indicator.h"
+#include "toolkit/led_indicator.h"
 
 #include <QLabel>
 #include <QTest>

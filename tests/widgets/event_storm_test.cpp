@@ -6,7 +6,7 @@
 //   event_storm_test [--seed N] [--events N] [QtTest options]
 #include "support/tester_windows.h"
 
-#include "platform/toolkit/led_indicator.h"
+#include "toolkit/led_indicator.h"
 
 #include <QLabel>
 #include <QRegularExpression>

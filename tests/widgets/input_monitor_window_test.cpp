@@ -1,10 +1,10 @@
 // The Input Monitor's window, driven with real clicks: alone on the simulated card's
 // square wave, and opened from the main window, following its directions while the
 // technician flips an output bit and watches the input answer through a loopback cable.
-#include "app/input_monitor_launcher.h"
+#include "driver/serialized_driver.h"
 #include "monitor_window/input_monitor_window.h"
-#include "platform/serialized_driver.h"
-#include "platform/simulated_card.h"
+#include "session/input_monitor_launcher.h"
+#include "simulated_card/simulated_card.h"
 #include "support/session_windows.h"
 #include "support/tester_windows.h"
 
@@ -25,8 +25,8 @@ private slots:
 };
 
 void InputMonitorWindowTest::recordsTheSquareWaveAndExportsIt() {
-    platform::SimulatedCard card;
-    platform::SerializedDriver serialized(card);
+    simulated::SimulatedCard card;
+    driver::SerializedDriver serialized(card);
     card.setSquareWave(0, 20'000); // A0, 10 ms a half
     InputMonitorWindow window({&serialized, 0x300, nullptr, nullptr, nullptr});
     window.show();
@@ -69,7 +69,7 @@ void InputMonitorWindowTest::recordsTheSquareWaveAndExportsIt() {
 
 void InputMonitorWindowTest::followsTheMainWindowAndSeesAnOutputAnswered() {
     SessionWindows windows("libno-such-8255.so", CardSession::CardChoice::SimulatedOnly);
-    windows.session.simulatedCard().setCable(platform::SimulatedCard::Cable::AtoB);
+    windows.session.simulatedCard().setCable(simulated::SimulatedCard::Cable::AtoB);
     testing_support::lockAndConfirm(windows.form, QStringLiteral("300"), false, true, true);
     InputMonitorLauncher launcher(windows.session, windows.form);
     windows.form.activateWindow();

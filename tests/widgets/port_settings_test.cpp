@@ -1,7 +1,7 @@
 // The port settings dialog: directions, the control word and the main window's panels.
 #include "support/tester_windows.h"
 
-#include "platform/toolkit/design.h"
+#include "toolkit/design.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,13 +1,13 @@
 // The simulated card's window together with the main window: what its wiring and faults
 // are set to shows in what the tester reads, and it changes no call the tester makes.
-#include "app/card_session.h"
 #include "main_window/main_form.h"
-#include "platform/simulated_card_window/simulated_card_panel.h"
-#include "platform/toolkit/gated_timer.h"
+#include "session/card_session.h"
 #include "settings_dialog/properties.h"
+#include "simulated_card_window/simulated_card_panel.h"
 #include "support/recording_driver.h"
 #include "support/recording_messages.h"
 #include "support/tester_windows.h"
+#include "toolkit/gated_timer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -163,11 +163,11 @@ void SimulatedCardWindowTest::benchChangesNoCallTheTesterMakes() {
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Check1")), Qt::LeftButton);
         return recorder.calls;
     };
-    platform::SimulatedCard plain(0x31A);
+    simulated::SimulatedCard plain(0x31A);
     const std::vector<Call> without = session(plain);
 
-    platform::SimulatedCard watched(0x31A);
-    platform::SimulatedCardPanel panel(watched);
+    simulated::SimulatedCard watched(0x31A);
+    SimulatedCardPanel panel(watched);
     panel.show();
     const std::vector<Call> with = session(watched);
 

@@ -1,13 +1,13 @@
 // The layer over Qt: clock text, gated timers, LED indicators, message boxes, what waits
 // for a first paint.
-#include "platform/toolkit/clock_text.h"
-#include "platform/toolkit/first_paint.h"
-#include "platform/toolkit/gated_timer.h"
-#include "platform/toolkit/led_indicator.h"
-#include "platform/toolkit/message_service.h"
-#include "platform/toolkit/write_file.h"
+#include "toolkit/clock_text.h"
+#include "toolkit/first_paint.h"
+#include "toolkit/gated_timer.h"
+#include "toolkit/led_indicator.h"
+#include "toolkit/message_service.h"
+#include "toolkit/write_file.h"
 
-#include "platform/toolkit/design.h"
+#include "toolkit/design.h"
 
 #include "support/recording_messages.h"
 

@@ -1,0 +1,132 @@
+#include "commands/check_command.h"
+
+#include "check/card_check.h"
+#include "check/record.h"
+#include "check_report/check_report.h"
+#include "commands/card_access.h"
+#include "driver/card_lock.h"
+#include "driver/library_driver.h"
+#include "simulated_card/simulated_card.h"
+
+#include <QGuiApplication>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+std::atomic<int> interruptedBy{0};
+
+extern "C" void onSignal(int number) {
+    interruptedBy = number;
+}
+
+int exitCodeOf(check::Verdict verdict) {
+    switch (verdict) {
+    case check::Verdict::Pass:
+        return kExitPassed;
+    case check::Verdict::Fail:
+        return kExitFailed;
+    case check::Verdict::NotTested:
+        break;
+    }
+    return kExitNotTested;
+}
+
+// Files first, then the table: a report asked for is there when the table is read.
+bool writeFiles(const CheckCommand& command, const check::CheckRecord& record, int argc,
+                char* argv[]) {
+    bool ok = true;
+    const auto written = [&ok](bool done, const QString& error) {
+        if (!done) {
+            std::fprintf(stderr, "korvix-card-tester: %s\n", qPrintable(error));
+            ok = false;
+        }
+    };
+    QString error;
+    if (!command.json.empty()) {
+        written(check_report::writeFile(QString::fromStdString(command.json),
+                                        check_report::json(record), &error),
+                error);
+    }
+    if (!command.junit.empty()) {
+        written(check_report::writeFile(QString::fromStdString(command.junit),
+                                        check_report::junit(record), &error),
+                error);
+    }
+    const QString report = QString::fromStdString(command.report);
+    if (report.endsWith(QLatin1String(".html"))) {
+        written(check_report::writeFile(report, check_report::html(record), &error), error);
+    } else if (report.endsWith(QLatin1String(".pdf"))) {
+        // Qt's PDF writer needs its fonts, not a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        written(check_report::writePdf(record, report, &error), error);
+    }
+    return ok;
+}
+
+} // namespace
+
+int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::LibraryDriver> library,
+                    int argc, char* argv[]) {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    const auto began = std::chrono::steady_clock::now();
+    check::CheckRecord record;
+    record.tester = "korvix-card-tester " KORVIX_VERSION;
+    record.started = check::isoTimeNow();
+    record.base = command.base;
+    record.serial = command.serial;
+    record.operatorName = command.operatorName;
+    const check::Wiring wiring = *check::parseWiring(command.wiring).wiring;
+    record.wiring = wiring.names();
+
+    simulated::SimulatedCard simulated(command.base);
+    driver::CardLock lock;
+    card::PortDriver* driver = nullptr;
+    std::string notTested;
+    if (command.simulated) {
+        // The plug is put in as wired; the faults asked for are on the card.
+        simulated.setCables(wiring.names());
+        simulated.setFaults(command.faults);
+        driver = &simulated;
+        record.driver = "simulated";
+    } else if (std::string refused = takeCard(
+                   lock, *library,
+                   "the check never runs on the simulated card unless asked to with --simulated");
+               !refused.empty()) {
+        notTested = refused;
+    } else {
+        driver = library.get();
+        record.driver = library->path();
+    }
+
+    if (driver) {
+        check::CardCheck run(
+            *driver, {command.base, wiring, command.settleMicroseconds},
+            [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });
+        while (run.step()) {
+            if (const int signal = interruptedBy.load()) {
+                run.cancel(signal == SIGINT ? "interrupted (Ctrl+C)" : "stopped (SIGTERM)");
+            }
+        }
+        record.result = run.result();
+    } else {
+        record.result.reason = notTested;
+    }
+    record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - began)
+                            .count();
+
+    const bool filed = writeFiles(command, record, argc, argv);
+    // With the JSON on standard output the table goes to standard error.
+    std::fputs(check::resultTable(record).c_str(), command.json == "-" ? stderr : stdout);
+    if (!filed && record.result.verdict != check::Verdict::NotTested) {
+        return kExitNotTested; // a result that could not be filed is not a certificate
+    }
+    return exitCodeOf(record.result.verdict);
+}

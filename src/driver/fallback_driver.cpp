@@ -1,0 +1,42 @@
+#include "driver/fallback_driver.h"
+
+#include "driver/library_driver.h"
+
+#include <utility>
+
+namespace driver {
+
+FallbackDriver::FallbackDriver(LibraryDriver& library, card::PortDriver& simulated,
+                               FallbackSink onSimulated)
+    : library_(library)
+    , simulated_(simulated)
+    , onSimulated_(std::move(onSimulated)) {}
+
+card::PortDriver& FallbackDriver::chosen() {
+    if (!chosen_) {
+        if (library_.load()) {
+            refused_.text = claim_ ? claim_() : std::string{};
+            chosen_ = refused_.text.empty() ? static_cast<card::PortDriver*>(&library_) : &refused_;
+        } else {
+            chosen_ = &simulated_;
+            if (onSimulated_) {
+                onSimulated_(library_.loadError());
+            }
+        }
+    }
+    return *chosen_;
+}
+
+std::int16_t FallbackDriver::Out8255(std::int16_t port, std::int16_t value) {
+    return chosen().Out8255(port, value);
+}
+
+std::int16_t FallbackDriver::In8255(std::int16_t port) {
+    return chosen().In8255(port);
+}
+
+std::string FallbackDriver::lastFailure() const {
+    return chosen_ ? chosen_->lastFailure() : std::string{};
+}
+
+} // namespace driver

@@ -1,0 +1,44 @@
+#include "session/card_check_launcher.h"
+
+#include "card/address.h"
+#include "check_window/card_check_window.h"
+#include "main_window/main_form.h"
+#include "session/card_session.h"
+
+CardCheckLauncher::CardCheckLauncher(CardSession& session, MainForm& form)
+    : QObject(&form)
+    , session_(session)
+    , form_(form) {
+    connect(&form, &MainForm::cardCheckRequested, this, &CardCheckLauncher::open);
+}
+
+CardCheckLauncher::~CardCheckLauncher() = default;
+
+void CardCheckLauncher::open() {
+    if (!window_) {
+        CardCheckWindow::Setup setup;
+        setup.driver = &session_.driver();
+        setup.base =
+            form_.fields().BaseAddress != 0 ? form_.fields().BaseAddress : card::kFirstBase;
+        setup.driverName = [this] {
+            return session_.usingSimulated() ? std::string("simulated") : session_.libraryPath();
+        };
+        setup.prepare = [this] {
+            form_.stopAutoTest();
+            form_.setEnabled(false);
+            return std::string{};
+        };
+        // Used only while the simulated card answers: the plug is put in as wired.
+        setup.plugIn = [this](const check::Wiring& wiring) {
+            session_.simulatedCard().setCables(wiring.names());
+        };
+        window_ = std::make_unique<CardCheckWindow>(std::move(setup));
+        connect(window_.get(), &CardCheckWindow::checkFinished, this, [this] {
+            form_.setEnabled(true);
+            form_.rewriteCardState();
+        });
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}

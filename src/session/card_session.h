@@ -1,0 +1,83 @@
+#pragma once
+
+#include "card/guarded_driver.h"
+#include "driver/card_lock.h"
+#include "driver/fallback_driver.h"
+#include "driver/library_driver.h"
+#include "driver/serialized_driver.h"
+#include "simulated_card/simulated_card.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+class MainForm;
+
+class SimulatedCardPanel;
+namespace toolkit {
+class MessageService;
+}
+
+// The way to the card the windows use: the driver library when it loads, the simulated
+// card when it does not, and in front of both the guard of the card's address window.
+// What the user must know about the card arrives as a message once the running handler
+// is done; while the simulated card is used, the main window says so and the card's own
+// window opens beside it.
+class CardSession {
+public:
+    enum class CardChoice { LibraryOrSimulated, SimulatedOnly };
+
+    explicit CardSession(toolkit::MessageService& messages,
+                         std::string libraryName = driver::kDriverLibraryName,
+                         CardChoice card = CardChoice::LibraryOrSimulated);
+    // With a library binding made (and perhaps loaded) before the toolkit started.
+    CardSession(toolkit::MessageService& messages, std::unique_ptr<driver::LibraryDriver> library,
+                CardChoice card);
+    ~CardSession();
+    CardSession(const CardSession&) = delete;
+    CardSession& operator=(const CardSession&) = delete;
+
+    card::PortDriver& driver() { return guarded_; }
+    // The same way to the card without the window guard's messages, for the Input
+    // Monitor's sampling thread; every call from any thread passes its one lock.
+    card::PortDriver& serializedDriver() { return serialized_; }
+    simulated::SimulatedCard& simulatedCard() { return simulated_; }
+    bool usingSimulated() const { return fallback_.usingSimulated(); }
+    // The driver library's file, once it is loaded.
+    std::string libraryPath() const { return library_->path(); }
+    // The simulated card's window, once the simulated card is in use and the main window
+    // has been painted.
+    SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }
+
+    // The library was loaded at start with the port capability, which is gone now: a
+    // library that asks for its ports only at its first call fails, and is told so.
+    void portGrantTakenAtStart() { grantAtStart_ = true; }
+
+    // The window that shows which card is used; with SimulatedOnly the simulated card's window
+    // opens now.
+    void attach(MainForm& form);
+
+    static QString simulatedCardText(const std::string& reason, std::int16_t base);
+    static const char* simulatedCardLabel();
+
+private:
+    void onSimulated(const std::string& reason);
+    void onFailure(const std::string& text);
+    void showSimulated(const QString& label);
+    void showPanel();
+
+    toolkit::MessageService& messages_;
+    QObject context_;
+    QPointer<MainForm> form_;
+    std::unique_ptr<driver::LibraryDriver> library_;
+    driver::CardLock lock_;
+    simulated::SimulatedCard simulated_;
+    driver::FallbackDriver fallback_;
+    driver::SerializedDriver serialized_;
+    card::GuardedDriver guarded_;
+    CardChoice card_;
+    bool grantAtStart_ = false;
+    std::unique_ptr<SimulatedCardPanel> panel_;
+};

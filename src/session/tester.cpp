@@ -1,0 +1,168 @@
+#include "session/tester.h"
+
+#include "card/address.h"
+#include "card/encoding.h"
+#include "check_window/card_check_window.h"
+#include "commands/card_access.h"
+#include "commands/check_command.h"
+#include "commands/command_line.h"
+#include "commands/monitor_command.h"
+#include "driver/card_lock.h"
+#include "driver/library_driver.h"
+#include "driver/privilege.h"
+#include "driver/serialized_driver.h"
+#include "main_window/main_form.h"
+#include "monitor_window/input_monitor_window.h"
+#include "session/card_check_launcher.h"
+#include "session/card_session.h"
+#include "session/input_monitor_launcher.h"
+#include "simulated_card/simulated_card.h"
+#include "simulated_card_window/simulated_card_panel.h"
+#include "toolkit/design.h"
+#include "toolkit/first_paint.h"
+#include "toolkit/message_service.h"
+#include "toolkit/text.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr const char* kPractise = "start with --simulated to practise on the simulated card";
+
+// The icon, and the image plugins that decode it, wait for the first window's first paint.
+void setIconAfterFirstPaint(QWidget& window) {
+    toolkit::FirstPaint::of(window).then(
+        [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png"))); });
+}
+
+// korvix-card-tester --check: the Card Check alone, on the driver library, or on the
+// simulated card with --simulated.
+int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> library) {
+    simulated::SimulatedCard simulatedCard;
+    driver::CardLock lock;
+    CardCheckWindow::Setup setup;
+    if (simulated) {
+        setup.driver = &simulatedCard;
+        setup.driverName = [] { return std::string("simulated"); };
+        setup.plugIn = [&simulatedCard](const check::Wiring& wiring) {
+            simulatedCard.setCables(wiring.names());
+        };
+    } else {
+        setup.driver = library.get();
+        setup.prepare = [&library, &lock] { return takeCard(lock, *library, kPractise); };
+        setup.driverName = [&library] { return library->path(); };
+    }
+    CardCheckWindow window(std::move(setup));
+    window.show();
+    setIconAfterFirstPaint(window);
+    return QApplication::exec();
+}
+
+// korvix-card-tester --monitor: the Input Monitor alone. Every port is made an input at
+// Start: alone, it never drives a line.
+int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> library) {
+    simulated::SimulatedCard simulatedCard;
+    driver::CardLock lock;
+    card::PortDriver* card = simulated ? static_cast<card::PortDriver*>(&simulatedCard)
+                                       : static_cast<card::PortDriver*>(library.get());
+    driver::SerializedDriver serialized(*card);
+    std::unique_ptr<SimulatedCardPanel> panel;
+    InputMonitorWindow::Setup setup;
+    setup.driver = &serialized;
+    setup.prepare = [&]() -> std::string {
+        if (!simulated) {
+            if (std::string refused = takeCard(lock, *library, kPractise); !refused.empty()) {
+                return refused;
+            }
+        }
+        if (serialized.Out8255(card::portMap(card::kFirstBase).control, card::kAllInputsControl) <
+            0) {
+            return "the ports could not be made inputs: " + serialized.lastFailure();
+        }
+        return {};
+    };
+    InputMonitorWindow window(std::move(setup));
+    window.show();
+    setIconAfterFirstPaint(window);
+    if (simulated) {
+        // Its signals to practise on: the square wave and the bouncing switch.
+        panel = std::make_unique<SimulatedCardPanel>(simulatedCard);
+        panel->placeBeside(window);
+        panel->show();
+    }
+    return QApplication::exec();
+}
+
+} // namespace
+
+int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow) {
+    // Read before the toolkit starts, so --help and --version need no display.
+    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    // With the port capability the library is loaded now, before any thread or plugin
+    // exists, and the capability is gone before the toolkit starts; without it the
+    // library is loaded at the first card access.
+    auto library = std::make_unique<driver::LibraryDriver>(driver::kDriverLibraryName);
+    const bool simulatedOnly = line.action == CommandLine::Action::Run && line.simulated;
+    const bool realCard = (line.action == CommandLine::Action::Run && !line.simulated) ||
+                          (line.action == CommandLine::Action::Check && !line.check.simulated) ||
+                          (line.action == CommandLine::Action::Monitor && !line.monitor.simulated);
+    const bool grantAtStart = driver::startUnprivileged([&] {
+        if (realCard) {
+            library->load();
+        }
+    });
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText("korvix-card-tester").c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::puts("korvix-card-tester " KORVIX_VERSION);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "korvix-card-tester: %s\nTry 'korvix-card-tester --help'.\n",
+                     line.error.c_str());
+        return 2;
+    case CommandLine::Action::Check:
+        return runCheckCommand(line.check, std::move(library), argc, argv);
+    case CommandLine::Action::Monitor:
+        return runMonitorCommand(line.monitor, std::move(library));
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    // An untitled message box shows the program's name.
+    QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
+    QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
+
+    if (line.openCheck) {
+        return runCheckWindow(line.simulated, std::move(library));
+    }
+    if (line.openMonitor) {
+        return runMonitorWindow(line.simulated, std::move(library));
+    }
+
+    toolkit::QtMessageService messages;
+    CardSession session(messages, std::move(library),
+                        simulatedOnly ? CardSession::CardChoice::SimulatedOnly
+                                      : CardSession::CardChoice::LibraryOrSimulated);
+    if (grantAtStart && !simulatedOnly) {
+        session.portGrantTakenAtStart();
+    }
+    MainForm form(session.driver(), messages);
+    toolkit::centerOnScreen(form);
+    form.show();
+    session.attach(form);
+    setIconAfterFirstPaint(form);
+    new CardCheckLauncher(session, form); // children of the form
+    new InputMonitorLauncher(session, form);
+    if (afterShow) {
+        afterShow(form);
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,284 @@
+#include "simulated_card_window/simulated_card_panel.h"
+
+#include "card/address.h"
+#include "card/hex_text.h"
+#include "toolkit/design.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using simulated::SimulatedCard;
+
+// One pin: a round lamp, lit when the pin is high.
+class PinButton final : public QAbstractButton {
+public:
+    explicit PinButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setFixedSize(22, 22);
+    }
+    void setLevel(bool high) {
+        if (high != high_) {
+            high_ = high;
+            update();
+        }
+    }
+    bool level() const { return high_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(isEnabled() ? Qt::black : Qt::gray, 1));
+        painter.setBrush(high_ ? QColor(255, 200, 0) : QColor(60, 60, 60));
+        painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
+    }
+
+private:
+    bool high_ = false;
+};
+
+namespace {
+
+const char* const kPortNames[] = {"A", "B", "C"};
+
+QString hex(int value) {
+    return QString::fromStdString(card::hexText(static_cast<unsigned>(value)));
+}
+
+} // namespace
+
+SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , card_(card) {
+    setObjectName(QStringLiteral("SimulatedCardPanel"));
+    setWindowTitle(QStringLiteral("Korvix Simulated Card"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildPins());
+    layout->addWidget(buildBenchControls());
+    layout->addWidget(buildSignals());
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("CardStatus"));
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+    connectBenchControls();
+    // Redrawn from the event loop, not inside the card call that changed it: that call
+    // holds the one lock every driver call passes, which the Input Monitor's sampling
+    // must not wait on for a redraw.
+    card_.setOnChange([this] {
+        if (!refreshPending_.exchange(true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    refreshPending_ = false;
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    refresh();
+}
+
+QWidget* SimulatedCardPanel::buildPins() {
+    auto* pinsBox =
+        new QGroupBox(QStringLiteral("Pins (lit = high; click an input to pull it low)"), this);
+    auto* grid = new QGridLayout(pinsBox);
+    for (int bit = 0; bit < SimulatedCard::kBits; ++bit) {
+        grid->addWidget(new QLabel(QString::number(bit), pinsBox), 0, bit + 1, Qt::AlignCenter);
+    }
+    for (int port = 0; port < SimulatedCard::kPorts; ++port) {
+        grid->addWidget(new QLabel(QStringLiteral("Port %1").arg(kPortNames[port]), pinsBox),
+                        1 + 2 * port, 0);
+        for (int bit = 0; bit < SimulatedCard::kBits; ++bit) {
+            const auto index = static_cast<std::size_t>(port * SimulatedCard::kBits + bit);
+            auto* pin = new PinButton(pinsBox);
+            pin->setObjectName(QStringLiteral("Pin%1%2").arg(kPortNames[port]).arg(bit));
+            connect(pin, &QAbstractButton::clicked, this, [this, port, bit] {
+                card_.driveInput(port, bit, !card_.drivenHigh(port, bit));
+            });
+            auto* direction = new QLabel(pinsBox);
+            direction->setObjectName(QStringLiteral("Dir%1%2").arg(kPortNames[port]).arg(bit));
+            grid->addWidget(pin, 1 + 2 * port, bit + 1, Qt::AlignCenter);
+            grid->addWidget(direction, 2 + 2 * port, bit + 1, Qt::AlignCenter);
+            pins_[index] = pin;
+            directions_[index] = direction;
+        }
+    }
+    return pinsBox;
+}
+
+QWidget* SimulatedCardPanel::buildBenchControls() {
+    auto* benchBox = new QGroupBox(QStringLiteral("Bench"), this);
+    auto* form = new QFormLayout(benchBox);
+    cable_ = new QComboBox(benchBox);
+    cable_->setObjectName(QStringLiteral("Cable"));
+    cable_->addItem(QStringLiteral("No cable"), int(SimulatedCard::Cable::None));
+    cable_->addItem(QStringLiteral("Loopback A to B"), int(SimulatedCard::Cable::AtoB));
+    cable_->addItem(QStringLiteral("Loopback A to C"), int(SimulatedCard::Cable::AtoC));
+    cable_->addItem(QStringLiteral("Loopback B to C"), int(SimulatedCard::Cable::BtoC));
+    form->addRow(QStringLiteral("Wiring"), cable_);
+
+    fault_ = new QComboBox(benchBox);
+    fault_->setObjectName(QStringLiteral("Fault"));
+    fault_->addItem(QStringLiteral("None"), int(SimulatedCard::FaultKind::None));
+    fault_->addItem(QStringLiteral("Bit stuck high"), int(SimulatedCard::FaultKind::StuckHigh));
+    fault_->addItem(QStringLiteral("Bit stuck low"), int(SimulatedCard::FaultKind::StuckLow));
+    fault_->addItem(QStringLiteral("Bit shorted to the next"),
+                    int(SimulatedCard::FaultKind::ShortedNeighbours));
+    fault_->addItem(QStringLiteral("No card present"), int(SimulatedCard::FaultKind::NoCard));
+    form->addRow(QStringLiteral("Fault"), fault_);
+    faultPort_ = new QComboBox(benchBox);
+    faultPort_->setObjectName(QStringLiteral("FaultPort"));
+    faultPort_->addItems(
+        {QStringLiteral("Port A"), QStringLiteral("Port B"), QStringLiteral("Port C")});
+    faultBit_ = new QSpinBox(benchBox);
+    faultBit_->setObjectName(QStringLiteral("FaultBit"));
+    faultBit_->setRange(0, SimulatedCard::kBits - 1);
+    auto* where = new QWidget(benchBox);
+    auto* whereLayout = new QHBoxLayout(where);
+    whereLayout->setContentsMargins(0, 0, 0, 0);
+    whereLayout->addWidget(faultPort_);
+    whereLayout->addWidget(new QLabel(QStringLiteral("bit"), where));
+    whereLayout->addWidget(faultBit_);
+    form->addRow(QStringLiteral("at"), where);
+    faultPort_->setEnabled(false); // until a fault needs a place
+    faultBit_->setEnabled(false);
+
+    jumper_ = new QComboBox(benchBox);
+    jumper_->setObjectName(QStringLiteral("JumperBase"));
+    for (int base = card::kFirstBase; base <= card::kLastBase; ++base) {
+        jumper_->addItem(hex(base), base);
+    }
+    jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
+    form->addRow(QStringLiteral("Card jumpered at"), jumper_);
+    return benchBox;
+}
+
+// Signals for the Input Monitor to watch: a square wave, and a switch that bounces.
+QWidget* SimulatedCardPanel::buildSignals() {
+    auto* box = new QGroupBox(QStringLiteral("Signals on an input"), this);
+    auto* form = new QFormLayout(box);
+    signalLine_ = new QComboBox(box);
+    signalLine_->setObjectName(QStringLiteral("SignalLine"));
+    for (int line = 0; line < SimulatedCard::kPins; ++line) {
+        signalLine_->addItem(QStringLiteral("%1%2").arg(kPortNames[line / 8]).arg(line % 8), line);
+    }
+    form->addRow(QStringLiteral("Line"), signalLine_);
+    squarePeriod_ = new QSpinBox(box);
+    squarePeriod_->setObjectName(QStringLiteral("SquarePeriod"));
+    squarePeriod_->setRange(1, 10000);
+    squarePeriod_->setValue(100);
+    squarePeriod_->setSuffix(QStringLiteral(" ms"));
+    auto* square = new QPushButton(QStringLiteral("Square wave"), box);
+    square->setObjectName(QStringLiteral("SquareWave"));
+    square->setCheckable(true);
+    square_ = square;
+    auto* row = new QWidget(box);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(squarePeriod_);
+    rowLayout->addWidget(square);
+    form->addRow(QStringLiteral("Period"), row);
+    auto* press = new QPushButton(QStringLiteral("Switch (hold to press)"), box);
+    press->setObjectName(QStringLiteral("BouncingSwitch"));
+    switch_ = press;
+    form->addRow(QStringLiteral("Bouncing switch"), press);
+    connect(square, &QPushButton::toggled, this, &SimulatedCardPanel::applySquareWave);
+    connect(squarePeriod_, &QSpinBox::valueChanged, this, &SimulatedCardPanel::applySquareWave);
+    connect(signalLine_, &QComboBox::currentIndexChanged, this,
+            &SimulatedCardPanel::applySquareWave);
+    connect(press, &QPushButton::pressed, this,
+            [this] { card_.pressSwitch(signalLine_->currentData().toInt(), true); });
+    connect(press, &QPushButton::released, this,
+            [this] { card_.pressSwitch(signalLine_->currentData().toInt(), false); });
+    return box;
+}
+
+void SimulatedCardPanel::applySquareWave() {
+    card_.setSquareWave(signalLine_->currentData().toInt(),
+                        square_->isChecked() ? squarePeriod_->value() * 1000 : 0);
+}
+
+void SimulatedCardPanel::connectBenchControls() {
+    connect(cable_, &QComboBox::currentIndexChanged, this, [this] {
+        card_.setCable(static_cast<SimulatedCard::Cable>(cable_->currentData().toInt()));
+    });
+    connect(fault_, &QComboBox::currentIndexChanged, this, &SimulatedCardPanel::applyFault);
+    connect(faultPort_, &QComboBox::currentIndexChanged, this, &SimulatedCardPanel::applyFault);
+    connect(faultBit_, &QSpinBox::valueChanged, this, &SimulatedCardPanel::applyFault);
+    connect(jumper_, &QComboBox::currentIndexChanged, this,
+            [this] { card_.setBase(static_cast<std::int16_t>(jumper_->currentData().toInt())); });
+}
+
+SimulatedCardPanel::~SimulatedCardPanel() {
+    card_.setOnChange(nullptr);
+}
+
+void SimulatedCardPanel::applyFault() {
+    const auto kind = static_cast<SimulatedCard::FaultKind>(fault_->currentData().toInt());
+    const bool placed = kind == SimulatedCard::FaultKind::StuckHigh ||
+                        kind == SimulatedCard::FaultKind::StuckLow ||
+                        kind == SimulatedCard::FaultKind::ShortedNeighbours;
+    faultPort_->setEnabled(placed);
+    faultBit_->setEnabled(placed);
+    faultBit_->setMaximum(kind == SimulatedCard::FaultKind::ShortedNeighbours ? 6 : 7);
+    card_.setFault({kind, faultPort_->currentIndex(), faultBit_->value()});
+}
+
+void SimulatedCardPanel::refresh() {
+    if (jumper_->currentData().toInt() != card_.base()) {
+        const QSignalBlocker quiet(jumper_); // shown, not chosen by the technician
+        jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
+    }
+    for (int port = 0; port < SimulatedCard::kPorts; ++port) {
+        const std::uint8_t levels = card_.pinLevels(port);
+        const std::uint8_t outputs = card_.outputMask(port);
+        for (int bit = 0; bit < SimulatedCard::kBits; ++bit) {
+            const auto index = static_cast<std::size_t>(port * SimulatedCard::kBits + bit);
+            const bool output = (outputs >> bit) & 1;
+            pins_[index]->setLevel((levels >> bit) & 1);
+            pins_[index]->setEnabled(card_.present() && !output);
+            pins_[index]->setToolTip(output
+                                         ? QStringLiteral("Output: driven by the card")
+                                         : QStringLiteral("Input: click to pull low or release"));
+            directions_[index]->setText(!card_.present() ? QStringLiteral("-")
+                                        : output         ? QStringLiteral("out")
+                                                         : QStringLiteral("in"));
+        }
+    }
+    status_->setText(card_.present()
+                         ? QStringLiteral("Card at %1 hex, control word %2 hex")
+                               .arg(hex(card_.base()), hex(card_.controlRegister()))
+                         : QStringLiteral("No card present: reads give FF, writes are lost"));
+}
+
+void SimulatedCardPanel::placeBeside(QWidget& window) {
+    adjustSize();
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const toolkit::Beside place =
+        toolkit::placeBeside(window.frameGeometry(), frameGeometry().size(),
+                             screen ? screen->availableGeometry() : QRect());
+    move(place.topLeft);
+    if (place.overlaps) {
+        // Below the main window, so its controls stay usable; a click raises this one.
+        stackUnder_ = &window;
+    }
+}
+
+void SimulatedCardPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stackUnder_) {
+        lower();
+        stackUnder_->raise();
+    }
+}

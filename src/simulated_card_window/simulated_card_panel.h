@@ -1,0 +1,63 @@
+#pragma once
+
+#include "simulated_card/simulated_card.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+class PinButton;
+
+// The simulated card as a bench: each of the 24 pins with its direction as the card was
+// last programmed and its level, lit for high as a logic probe shows it. A click on an
+// input pin pulls it low or lets it float high again. The cable and the faults are
+// chosen here. The panel reads the card's state directly and never calls the card the
+// way the tester does, so it changes nothing that reaches the card.
+class SimulatedCardPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SimulatedCardPanel(simulated::SimulatedCard& card, QWidget* parent = nullptr);
+    ~SimulatedCardPanel() override;
+
+    // Places the panel beside the given window, on the side where the screen has room;
+    // where there is none, where it covers the least of it, and below it when shown.
+    void placeBeside(QWidget& window);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+public:
+    // Re-reads the card; called for every change the card reports.
+    void refresh();
+
+private:
+    QWidget* buildPins();
+    QWidget* buildBenchControls();
+    QWidget* buildSignals();
+    void applySquareWave();
+    void connectBenchControls();
+    void applyFault();
+
+    simulated::SimulatedCard& card_;
+    std::array<PinButton*, simulated::SimulatedCard::kPins> pins_{};
+    std::array<QLabel*, simulated::SimulatedCard::kPins> directions_{};
+    QComboBox* cable_ = nullptr;
+    QComboBox* fault_ = nullptr;
+    QComboBox* faultPort_ = nullptr;
+    QSpinBox* faultBit_ = nullptr;
+    QComboBox* jumper_ = nullptr;
+    QComboBox* signalLine_ = nullptr;
+    QSpinBox* squarePeriod_ = nullptr;
+    QAbstractButton* square_ = nullptr;
+    QAbstractButton* switch_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::atomic<bool> refreshPending_{false};
+    QPointer<QWidget> stackUnder_;
+};

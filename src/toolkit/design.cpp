@@ -1,0 +1,221 @@
+#include "toolkit/design.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace toolkit {
+namespace {
+
+struct Fallback {
+    QStringList families;
+    QFont::StyleHint hint;
+    // Letter spacing, in percent, that brings a near match to the original's widths.
+    double spacing = 100;
+};
+
+Fallback fallbackFor(const QString& family) {
+    static const QHash<QString, Fallback> table{
+        {"Monotype Corsiva", {{"URW Chancery L", "Z003", "TeX Gyre Chorus"}, QFont::Serif}},
+        {"Book Antiqua", {{"URW Palladio L", "P052", "TeX Gyre Pagella"}, QFont::Serif}},
+        // MS Sans Serif is narrower than its near matches: at full width "Base Address"
+        // overflows its box.
+        {"MS Sans Serif",
+         {{"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, 95}},
+        {"Arial Narrow",
+         {{"Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"},
+          QFont::SansSerif}},
+        // Tahoma sets a little narrower than Liberation Sans; at full width the dialog's
+        // caption takes a third line its box has no room for.
+        {"Tahoma", {{"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, 97}},
+    };
+    return table.value(family, Fallback{{}, QFont::AnyStyle});
+}
+
+// The URW near matches come as Type 1 and as OpenType files of the same faces, and the
+// font database may hand out the Type 1 ones, which FreeType opens some twenty times
+// slower. The OpenType copies of the faces the main window's first paint shows are
+// registered with the program itself, so those are the ones used; the machine's font
+// configuration is left as it is.
+void preferOpenTypeCopies() {
+    static const bool done = [] {
+        for (const char* file : {"/usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf",
+                                 "/usr/share/fonts/opentype/urw-base35/P052-BoldItalic.otf"}) {
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+// The first of the designed family and its near matches that is installed, looked up
+// once per family: handing Qt a missing family makes it search its fallbacks again for
+// every font made from it.
+QString installedFamily(const QString& family) {
+    preferOpenTypeCopies();
+    static QHash<QString, QString> resolved;
+    if (const auto found = resolved.constFind(family); found != resolved.constEnd()) {
+        return *found;
+    }
+    // One listing of the installed families: asking about a family that is not installed
+    // one name at a time makes fontconfig run its substitution rules for each.
+    static const QSet<QString> installed = [] {
+        QSet<QString> names;
+        for (QString family : QFontDatabase::families()) {
+            // A family that more than one foundry provides is listed as "Z003 [URW]".
+            if (const auto bracket = family.indexOf(QLatin1String(" [")); bracket > 0) {
+                family.truncate(bracket);
+            }
+            names.insert(family);
+        }
+        return names;
+    }();
+    QString chosen;
+    for (const QString& candidate : QStringList{family} + fallbackFor(family).families) {
+        if (installed.contains(candidate)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    resolved.insert(family, chosen);
+    return chosen;
+}
+
+} // namespace
+
+QFont designFont(const QString& family, double pointSize, bool bold, bool italic) {
+    QFont font;
+    const Fallback fallback = fallbackFor(family);
+    if (const QString installed = installedFamily(family); !installed.isEmpty()) {
+        font.setFamily(installed);
+        // Always set, so a font never inherits its window's spacing.
+        font.setLetterSpacing(QFont::PercentageSpacing,
+                              installed == family ? 100 : fallback.spacing);
+    } else {
+        font.setFamily(family); // none installed: Qt's own fallback for the style hint
+    }
+    font.setStyleHint(fallback.hint);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+ApplicationFontWhile::ApplicationFontWhile(const QFont& font)
+    : saved_(QApplication::font()) {
+    QApplication::setFont(font);
+}
+
+ApplicationFontWhile::~ApplicationFontWhile() {
+    QApplication::setFont(saved_);
+}
+
+QPoint centredClientPosition(QSize client, QMargins margins, QRect available) {
+    QRect frame(QPoint(0, 0), client.grownBy(margins));
+    frame.moveCenter(available.center());
+    return frame.topLeft() + QPoint(margins.left(), margins.top());
+}
+
+namespace {
+
+QRect availableFor(const QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Centres the window again, frame and all, once the window manager has framed it. The
+// frame's size is known only after the window is mapped, so it is looked for a few times
+// from its first expose on; a bare X server never frames it. The client area is placed
+// (setGeometry), not the frame (move): a window manager honours a client position as it
+// is, while a frame position can come out shifted by the frame once more.
+class CentreWithFrame final : public QObject {
+public:
+    explicit CentreWithFrame(QWidget& window)
+        : QObject(&window)
+        , window_(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !looking_) {
+            looking_ = true;
+            look(20);
+        }
+        return false;
+    }
+
+private:
+    void look(int triesLeft) {
+        QWindow* handle = window_.windowHandle();
+        const QMargins margins = handle ? handle->frameMargins() : QMargins();
+        if (!margins.isNull()) {
+            handle->removeEventFilter(this);
+            const QPoint wanted =
+                centredClientPosition(window_.size(), margins, availableFor(window_));
+            window_.setGeometry(QRect(wanted, window_.size()));
+            deleteLater();
+        } else if (triesLeft > 0) {
+            QTimer::singleShot(25, this, [this, triesLeft] { look(triesLeft - 1); });
+        }
+    }
+
+    QWidget& window_;
+    bool looking_ = false;
+};
+
+} // namespace
+
+void centerOnScreen(QWidget& window) {
+    const QRect available = availableFor(window);
+    if (!available.isValid()) {
+        return;
+    }
+    // QWidget::move places the frame's top-left; before the frame exists it is the
+    // client's.
+    const QMargins margins =
+        window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    window.move(centredClientPosition(window.size(), margins, available) -
+                QPoint(margins.left(), margins.top()));
+    if (margins.isNull() && !window.isVisible()) {
+        window.winId(); // the native window, to hear of its first expose
+        window.windowHandle()->installEventFilter(new CentreWithFrame(window));
+    }
+}
+
+Beside placeBeside(QRect main, QSize size, QRect available, int gap) {
+    const QRect right(QPoint(main.right() + 1 + gap, main.top()), size);
+    const QRect left(QPoint(main.left() - gap - size.width(), main.top()), size);
+    if (!available.isValid() || available.contains(right)) {
+        return {right.topLeft(), false};
+    }
+    if (available.contains(left)) {
+        return {left.topLeft(), false};
+    }
+    // No room on either side: the candidates are the available area's corners and the
+    // middles of its edges, the one that covers the least of the main window wins.
+    const int x0 = available.left();
+    const int x1 = available.right() + 1 - size.width();
+    const int y0 = available.top();
+    const int y1 = available.bottom() + 1 - size.height();
+    QPoint best;
+    long long least = -1;
+    for (const QPoint candidate :
+         {QPoint(x1, y0), QPoint(x0, y0), QPoint(x1, y1), QPoint(x0, y1), QPoint((x0 + x1) / 2, y1),
+          QPoint((x0 + x1) / 2, y0), QPoint(x1, (y0 + y1) / 2), QPoint(x0, (y0 + y1) / 2)}) {
+        const QRect covered = QRect(candidate, size).intersected(main);
+        const long long area = covered.isEmpty() ? 0 : 1LL * covered.width() * covered.height();
+        if (least < 0 || area < least) {
+            least = area;
+            best = candidate;
+        }
+    }
+    return {best, least > 0};
+}
+
+} // namespace toolkit

@@ -1,0 +1,232 @@
+#include "simulated_card/simulated_card.h"
+
+#include "support/case_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+
+namespace {
+
+using simulated::SimulatedCard;
+
+TEST(SimulatedCard, PowersUpWithEveryPortAnInputFloatingHigh) {
+    SimulatedCard card;
+    EXPECT_EQ(card.In8255(0x300), 0xFF);
+    EXPECT_EQ(card.In8255(0x301), 0xFF);
+    EXPECT_EQ(card.In8255(0x302), 0xFF);
+    card.Out8255(0x300, 0x12); // latched, but an input port does not drive it
+    EXPECT_EQ(card.In8255(0x300), 0xFF);
+}
+
+TEST(SimulatedCard, OutputPortsReadBackTheirLatch) {
+    SimulatedCard card;
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x300, 0x55);
+    card.Out8255(0x301, 0x1AA); // only the low byte is written
+    card.Out8255(0x302, 0x0F);
+    EXPECT_EQ(card.In8255(0x300), 0x55);
+    EXPECT_EQ(card.In8255(0x301), 0xAA);
+    EXPECT_EQ(card.In8255(0x302), 0x0F);
+}
+
+TEST(SimulatedCard, ModeSetClearsEveryOutputLatch) {
+    SimulatedCard card;
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x300, 0xFF);
+    card.Out8255(0x301, 0xFF);
+    card.Out8255(0x302, 0xFF);
+    card.Out8255(0x303, 0x80);
+    EXPECT_EQ(card.In8255(0x300), 0);
+    EXPECT_EQ(card.In8255(0x301), 0);
+    EXPECT_EQ(card.In8255(0x302), 0);
+}
+
+TEST(SimulatedCard, InputPinsReadWhatDrivesThem) {
+    SimulatedCard card;
+    card.Out8255(0x303, 0x89); // A, B out; C in
+    card.drivePins(2, 0x3C);
+    card.drivePins(0, 0x00); // an output port ignores its pins
+    card.Out8255(0x300, 0x81);
+    EXPECT_EQ(card.In8255(0x302), 0x3C);
+    EXPECT_EQ(card.In8255(0x300), 0x81);
+}
+
+TEST(SimulatedCard, PortCHalvesFollowTheirOwnDirectionBits) {
+    SimulatedCard card;
+    card.Out8255(0x303, 0x88); // C upper in, C lower out
+    card.drivePins(2, 0xA5);
+    card.Out8255(0x302, 0x0F);
+    EXPECT_EQ(card.In8255(0x302), 0xAF);
+    EXPECT_EQ(card.outputMask(2), 0x0F);
+}
+
+TEST(SimulatedCard, BitSetResetChangesOnePortCBit) {
+    SimulatedCard card;
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x303, 0x07); // set bit 3
+    card.Out8255(0x303, 0x0F); // set bit 7
+    EXPECT_EQ(card.In8255(0x302), 0x88);
+    card.Out8255(0x303, 0x06); // reset bit 3
+    EXPECT_EQ(card.In8255(0x302), 0x80);
+    EXPECT_EQ(card.controlRegister(), 0x80) << "a bit set/reset word leaves the mode alone";
+}
+
+TEST(SimulatedCard, AddressesOffTheCardReadHighAndLoseWrites) {
+    SimulatedCard card;
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x310, 0x12);
+    card.Out8255(0x2FF, 0x34);
+    EXPECT_EQ(card.In8255(0x310), 0xFF);
+    EXPECT_EQ(card.In8255(0x304), 0xFF);
+    EXPECT_EQ(card.In8255(0x303), 0xFF) << "the control register cannot be read back";
+    EXPECT_EQ(card.In8255(0x300), 0);
+}
+
+TEST(SimulatedCard, CanBeJumperedElsewhere) {
+    SimulatedCard card(0x31C);
+    card.Out8255(0x31F, 0x80);
+    card.Out8255(0x31C, 0x42);
+    EXPECT_EQ(card.In8255(0x31C), 0x42);
+    EXPECT_EQ(card.In8255(0x300), 0xFF);
+}
+
+} // namespace
+
+namespace {
+
+using Card = simulated::SimulatedCard;
+
+// A bench set-up, the port read, and what it must read.
+struct WiringCase {
+    const char* name;
+    std::function<void(Card&)> setUp;
+    std::int16_t port;
+    std::int16_t reads;
+};
+
+void PrintTo(const WiringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimulatedCardWiring : public ::testing::TestWithParam<WiringCase> {};
+
+TEST_P(SimulatedCardWiring, ReadsWhatThePinsCarry) {
+    Card card;
+    GetParam().setUp(card);
+    EXPECT_EQ(card.In8255(GetParam().port), GetParam().reads);
+}
+
+void aOutCIn(Card& card) {
+    card.Out8255(0x303, 0x89);
+    card.Out8255(0x300, 0x5A);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimulatedCardWiring,
+    ::testing::Values(WiringCase{"no cable: inputs float high", aOutCIn, 0x302, 0xFF},
+                      WiringCase{"loopback A to C carries A's outputs",
+                                 [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoC); }, 0x302,
+                                 0x5A},
+                      WiringCase{"loopback A to B does not reach C",
+                                 [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoB); }, 0x302,
+                                 0xFF},
+                      WiringCase{"loopback B to C, B output",
+                                 [](Card& c) {
+                                     c.Out8255(0x303, 0x89);
+                                     c.Out8255(0x301, 0x0F);
+                                     c.setCable(Card::Cable::BtoC);
+                                 },
+                                 0x302, 0x0F},
+                      WiringCase{"two inputs on a cable share a pulled-low pin",
+                                 [](Card& c) {
+                                     c.setCable(Card::Cable::AtoC);
+                                     c.driveInput(0, 0, false);
+                                 },
+                                 0x302, 0xFE},
+                      WiringCase{"the technician pulls an input low",
+                                 [](Card& c) { c.driveInput(1, 7, false); }, 0x301, 0x7F},
+                      WiringCase{"input bit stuck high",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.drivePins(2, 0x00);
+                                     c.setFault({Card::FaultKind::StuckHigh, 2, 3});
+                                 },
+                                 0x302, 0x08},
+                      WiringCase{"output bit stuck low shows across the cable",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setCable(Card::Cable::AtoC);
+                                     c.setFault({Card::FaultKind::StuckLow, 0, 1});
+                                 },
+                                 0x302, 0x58},
+                      WiringCase{"an output still reads back its latch when its pin is stuck",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setFault({Card::FaultKind::StuckLow, 0, 1});
+                                 },
+                                 0x300, 0x5A},
+                      WiringCase{"shorted neighbours: low wins",
+                                 [](Card& c) {
+                                     c.setFault({Card::FaultKind::ShortedNeighbours, 1, 2});
+                                     c.driveInput(1, 2, false);
+                                 },
+                                 0x301, 0xF3},
+                      WiringCase{"no card present",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setFault({Card::FaultKind::NoCard, 0, 0});
+                                 },
+                                 0x300, 0xFF},
+                      WiringCase{"jumpered at 310: 300 is empty",
+                                 [](Card& c) {
+                                     c.setBase(0x310);
+                                     c.Out8255(0x303, 0x80);
+                                     c.Out8255(0x300, 0x12);
+                                 },
+                                 0x300, 0xFF},
+                      WiringCase{"jumpered at 310: 310 answers",
+                                 [](Card& c) {
+                                     c.setBase(0x310);
+                                     c.Out8255(0x313, 0x80);
+                                     c.Out8255(0x310, 0x12);
+                                 },
+                                 0x310, 0x12}),
+    testing_support::CaseName());
+
+TEST(SimulatedCardWiring, WritesToAnAbsentCardVanish) {
+    Card card;
+    card.setFault({Card::FaultKind::NoCard, 0, 0});
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x300, 0x12);
+    card.setFault({});
+    EXPECT_EQ(card.controlRegister(), Card::kPowerUpControl);
+    EXPECT_EQ(card.latch(0), 0);
+}
+
+TEST(SimulatedCardWiring, TellsEveryChangeButNotReads) {
+    Card card;
+    int changes = 0;
+    card.setOnChange([&] { ++changes; });
+    card.In8255(0x300);
+    EXPECT_EQ(changes, 0);
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x300, 1);
+    card.setCable(Card::Cable::AtoB);
+    card.driveInput(2, 0, false);
+    card.setFault({Card::FaultKind::StuckHigh, 0, 0});
+    card.Out8255(0x2FF, 1); // not on the card: nothing changed
+    EXPECT_EQ(changes, 5);
+}
+
+TEST(SimulatedCardWiring, PinLevelsShowOutputsAndTheModeSetClearsThem) {
+    Card card;
+    card.Out8255(0x303, 0x80);
+    card.Out8255(0x301, 0xC3);
+    EXPECT_EQ(card.pinLevels(1), 0xC3);
+    card.Out8255(0x303, 0x80);
+    EXPECT_EQ(card.pinLevels(1), 0x00);
+}
+
+} // namespace
