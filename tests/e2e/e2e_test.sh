@@ -21,7 +21,10 @@ tester=$!
 pids+=($tester)
 
 window_origin() { # name -> "x y" of the window's client area
-    local id; id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
+    local id; id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1 || true)
+    if [ -z "$id" ]; then # the program ended early, or never showed it: say so, with its output
+        echo "FAILED: no window '$1' within 20 s" >&2; sed 's/^/    /' "$work/program.log" >&2; exit 1
+    fi
     xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
 }
 # Clicks the centre of a control given in twips (left top width height) inside a window.

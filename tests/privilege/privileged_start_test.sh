@@ -22,7 +22,7 @@ fi
 work=$(mktemp -d); xvfb=""
 cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-mkdir -p "$work/driver" "$work/cwd" "$work/plugins/generic" "$work/report"
+mkdir -p "$work/driver" "$work/cwd" "$work/plugins/generic" "$work/report" "$work/logs"
 cp "$probe" "$work/driver/lib8255.so"
 cp "$probe" "$work/cwd/lib8255.so"
 cp "$plugins"/generic/*.so "$work/plugins/generic/"
@@ -36,13 +36,9 @@ setcap cap_sys_rawio+p "$work/as-built"
 
 platform=offscreen display=""
 if command -v Xvfb >/dev/null; then
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -ac -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 & xvfb=$!
-        sleep 0.5
-        if kill -0 "$xvfb" 2>/dev/null; then platform=xcb display=":$n"; break; fi
-        xvfb=""
-    done
+    # shellcheck source=tests/e2e/xvfb.sh
+    source "$(dirname "$0")/../e2e/xvfb.sh"
+    if start_xvfb "$work"; then platform=xcb display=$DISPLAY xvfb=$xvfb_pid; fi
 fi
 echo "platform: $platform"
 
@@ -53,20 +49,29 @@ expect() { # what, condition status
 
 run() { # name, program, arguments...
     local name=$1 prog=$2; shift 2
-    local report="$work/report/$name"
+    local report="$work/report/$name" log="$work/logs/$name"
     : >"$report"; chmod 666 "$report"
     (cd "$work/cwd" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env -i PATH=/usr/bin:/bin DISPLAY="$display" QT_QPA_PLATFORM="$platform" \
         XDG_RUNTIME_DIR="$work/report" QT_PLUGIN_PATH="$work/plugins" \
         QT_QPA_GENERIC_PLUGINS=capgrab KORVIX_PROBE_REPORT="$report" "$prog" "$@") \
-        >/dev/null 2>&1 &
+        >"$log" 2>&1 &
     local pid=$!
     sleep 3
-    local threads; threads=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
+    if ! kill -0 "$pid" 2>/dev/null; then
+        # It ended on its own during start-up: say how, with what it said, and go on.
+        local status=0
+        wait "$pid" || status=$?
+        expect "$name: still running after start-up (it ended with status $status)" 1
+        echo "  its output:"; sed 's/^/    /' "$log"
+        echo "  report:"; sed 's/^/    /' "$report"
+        return
+    fi
+    local threads; threads=$(find "/proc/$pid/task" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l || true)
     local held; held=$(cat /proc/"$pid"/task/*/status 2>/dev/null |
         grep -E '^Cap(Inh|Prm|Eff|Amb):' | grep -v -c ':\s*0000000000000000$' || true)
     local nnp; nnp=$(cat /proc/"$pid"/task/*/status 2>/dev/null | grep -c '^NoNewPrivs:\s*0$' || true)
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
     echo "$name: $threads threads; report:"; sed 's/^/    /' "$report"
     expect "$name: still running after start-up" "$([ "$threads" -ge 1 ]; echo $?)"
     expect "$name: no thread holds any capability" "$([ "$held" -eq 0 ]; echo $?)"

@@ -1,0 +1,23 @@
+# Sourced by every test that needs an X server. start_xvfb FOLDER starts a fresh Xvfb at
+# 1024x768 on a display number the server picks itself (-displayfd), so that tests run
+# side by side never take the same one; it exports DISPLAY, leaves the server's process in
+# xvfb_pid, and returns 1, saying why, when no server came up.
+start_xvfb() {
+    local folder=$1 number=""
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
+        3>"$folder/xvfb-display" 2>"$folder/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        read -r number <"$folder/xvfb-display" || true
+        [ -n "$number" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$number" ]; then
+        echo "Xvfb did not start:"; sed 's/^/    /' "$folder/xvfb.log"
+        kill "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+        return 1
+    fi
+    export DISPLAY=:$number
+}
