@@ -152,11 +152,11 @@ void CardCheckWindow::start() {
     progress_->setValue(0);
     emit checkStarted();
 
-    const std::string refused = setup_.prepare ? setup_.prepare() : std::string{};
-    if (!refused.empty() || !setup_.driver) {
+    const card::Refusal refused = setup_.prepare ? setup_.prepare() : card::Refusal();
+    if (refused || !setup_.driver) {
         check_.reset();
         record_.result = {};
-        record_.result.reason = refused.empty() ? "no card driver" : refused;
+        record_.result.reason = refused ? refused.reason() : "no card driver";
         finish();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/refusal.h"
 #include "check/card_check.h"
 #include "check/record.h"
 
@@ -33,8 +34,8 @@ public:
         // The library's path, or "simulated": asked at Start, once the card is chosen.
         std::function<std::string()> driverName;
         std::int16_t base = 0x300;
-        // Called at Start: empty to go ahead, or why the card cannot be checked.
-        std::function<std::string()> prepare;
+        // Called at Start: refused when the card cannot be checked, saying why.
+        std::function<card::Refusal()> prepare;
         // Called at Start with the plug chosen, for a simulated card to have it put in.
         std::function<void(const check::Wiring&)> plugIn;
     };

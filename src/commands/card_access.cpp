@@ -3,13 +3,14 @@
 #include "driver/card_lock.h"
 #include "driver/library_driver.h"
 
-std::string takeCard(driver::CardLock& lock, driver::LibraryDriver& library,
-                     const std::string& instead) {
-    if (std::string refused = lock.acquire(); !refused.empty()) {
+card::Refusal takeCard(driver::CardLock& lock, driver::LibraryDriver& library,
+                       const std::string& instead) {
+    if (card::Refusal refused = lock.acquire()) {
         return refused;
     }
     if (!library.load()) {
-        return "no card driver library could be loaded (" + library.loadError() + "); " + instead;
+        return card::Refusal::because("no card driver library could be loaded (" +
+                                      library.loadError() + "); " + instead);
     }
     return {};
 }

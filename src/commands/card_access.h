@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/refusal.h"
+
 #include <string>
 
 namespace driver {
@@ -9,7 +11,7 @@ class LibraryDriver;
 
 // Takes the real card for this process, for the windows and commands that never fall back
 // to the simulated card: the card's lock first, so that a second tester loads and touches
-// nothing, then the driver library. Empty when the card is this process's; else why not,
-// a missing library's reason ending in instead, which says how to practise without one.
-std::string takeCard(driver::CardLock& lock, driver::LibraryDriver& library,
-                     const std::string& instead);
+// nothing, then the driver library. Refused when the card is not this process's, a
+// missing library's reason ending in instead, which says how to practise without one.
+card::Refusal takeCard(driver::CardLock& lock, driver::LibraryDriver& library,
+                       const std::string& instead);

@@ -95,11 +95,10 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
         simulated.setFaults(command.faults);
         driver = &simulated;
         record.driver = "simulated";
-    } else if (std::string refused = takeCard(
+    } else if (const card::Refusal refused = takeCard(
                    lock, *library,
-                   "the check never runs on the simulated card unless asked to with --simulated");
-               !refused.empty()) {
-        notTested = refused;
+                   "the check never runs on the simulated card unless asked to with --simulated")) {
+        notTested = refused.reason();
     } else {
         driver = library.get();
         record.driver = library->path();

@@ -2,6 +2,7 @@
 
 #include "card/address.h"
 #include "card/lines.h"
+#include "card/refusal.h"
 #include "check/wiring.h"
 
 #include <algorithm>
@@ -35,18 +36,20 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 // A pin's name, A0 to C7, as the simulated card's port and bit.
-bool parsePin(const std::string& name, int& port, int& bit) {
+struct Pin {
+    int port;
+    int bit;
+};
+std::optional<Pin> parsePin(const std::string& name) {
     const std::optional<int> line = card::parseLineName(name);
     if (!line) {
-        return false;
+        return std::nullopt;
     }
-    port = *line / 8;
-    bit = *line % 8;
-    return true;
+    return Pin{*line / 8, *line % 8};
 }
 
 // KIND:PIN[,PIN], or no-card.
-std::string parseFault(const std::string& text, Fault& fault) {
+card::OrRefused<Fault> parseFault(const std::string& text) {
     static const std::map<std::string, std::pair<FaultKind, int>> kinds{
         {"stuck-low", {FaultKind::StuckLow, 1}}, {"stuck-high", {FaultKind::StuckHigh, 1}},
         {"short", {FaultKind::Short, 2}},        {"crossed", {FaultKind::Crossed, 2}},
@@ -54,49 +57,56 @@ std::string parseFault(const std::string& text, Fault& fault) {
     const auto colon = text.find(':');
     const auto found = kinds.find(text.substr(0, colon));
     if (found == kinds.end()) {
-        return "unknown fault '" + text +
-               "' (known: stuck-low, stuck-high, short, crossed, open, no-card)";
+        return card::Refusal::because(
+            "unknown fault '" + text +
+            "' (known: stuck-low, stuck-high, short, crossed, open, no-card)");
     }
+    Fault fault;
     fault.kind = found->second.first;
     const int pins = found->second.second;
     const std::string where = colon == std::string::npos ? "" : text.substr(colon + 1);
     const auto comma = where.find(',');
-    const std::string first = where.substr(0, comma);
-    const std::string second = comma == std::string::npos ? "" : where.substr(comma + 1);
-    const bool ok = pins == 0 ? colon == std::string::npos
-                    : pins == 1
-                        ? comma == std::string::npos && parsePin(first, fault.port, fault.bit)
-                        : parsePin(first, fault.port, fault.bit) &&
-                              parsePin(second, fault.otherPort, fault.otherBit);
+    const std::optional<Pin> first = parsePin(where.substr(0, comma));
+    const std::optional<Pin> second =
+        parsePin(comma == std::string::npos ? "" : where.substr(comma + 1));
+    const bool ok = pins == 0   ? colon == std::string::npos
+                    : pins == 1 ? comma == std::string::npos && first
+                                : first && second;
     if (!ok) {
-        return "fault '" + text + "' needs " +
-               (pins == 0   ? std::string("no pin")
-                : pins == 1 ? std::string("one pin, as in stuck-low:A3")
-                            : std::string("two pins, as in short:A1,A2"));
+        return card::Refusal::because("fault '" + text + "' needs " +
+                                      (pins == 0   ? std::string("no pin")
+                                       : pins == 1 ? std::string("one pin, as in stuck-low:A3")
+                                                   : std::string("two pins, as in short:A1,A2")));
     }
-    return {};
+    if (first) {
+        fault.port = first->port;
+        fault.bit = first->bit;
+    }
+    if (second) {
+        fault.otherPort = second->port;
+        fault.otherBit = second->bit;
+    }
+    return fault;
 }
 
-bool parseBase(const std::string& value, std::int16_t& base) {
+std::optional<std::int16_t> parseBase(const std::string& value) {
     const std::u16string text(value.begin(), value.end());
     const auto parsed = card::parseBaseAddress(text);
     if (!parsed || value.size() != 3) {
-        return false;
+        return std::nullopt;
     }
-    base = *parsed;
-    return true;
+    return parsed;
 }
 
 // A whole number within [low, high], and nothing after it.
-bool parseWhole(const std::string& value, int low, int high, int& number) {
+std::optional<int> parseWhole(const std::string& value, int low, int high) {
     int parsed = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
     if (error != std::errc() || end != value.data() + value.size() || parsed < low ||
         parsed > high) {
-        return false;
+        return std::nullopt;
     }
-    number = parsed;
-    return true;
+    return parsed;
 }
 
 // Reads a subcommand's options, "--name value" or "--name=value"; --simulated and --help
@@ -159,9 +169,11 @@ CommandLine parseCheck(const std::vector<std::string>& arguments) {
          "--settle-us", "--fault"},
         check.simulated, [&check](const std::string& option, const std::string& value) {
             if (option == "--base") {
-                if (!parseBase(value, check.base)) {
+                const std::optional<std::int16_t> base = parseBase(value);
+                if (!base) {
                     return "--base takes a card address from 300 to 31F hex, not '" + value + "'";
                 }
+                check.base = *base;
             } else if (option == "--wiring") {
                 const check::WiringParse wiring = check::parseWiring(value);
                 if (!wiring.wiring) {
@@ -182,15 +194,17 @@ CommandLine parseCheck(const std::vector<std::string>& arguments) {
             } else if (option == "--junit") {
                 check.junit = value;
             } else if (option == "--settle-us") {
-                if (!parseWhole(value, 0, 1'000'000, check.settleMicroseconds)) {
+                const std::optional<int> settle = parseWhole(value, 0, 1'000'000);
+                if (!settle) {
                     return "--settle-us takes microseconds from 0 to 1000000, not '" + value + "'";
                 }
+                check.settleMicroseconds = *settle;
             } else if (option == "--fault") {
-                Fault fault;
-                if (const std::string error = parseFault(value, fault); !error.empty()) {
-                    return "--fault: " + error;
+                const card::OrRefused<Fault> fault = parseFault(value);
+                if (!fault) {
+                    return "--fault: " + fault.refusal().reason();
                 }
-                check.faults.push_back(fault);
+                check.faults.push_back(*fault);
             }
             return std::string{};
         });
@@ -212,9 +226,11 @@ CommandLine parseMonitor(const std::vector<std::string>& arguments) {
         {"--base", "--inputs", "--period-us", "--duration", "--vcd", "--csv", "--square"},
         monitor.simulated, [&monitor](const std::string& option, const std::string& value) {
             if (option == "--base") {
-                if (!parseBase(value, monitor.base)) {
+                const std::optional<std::int16_t> base = parseBase(value);
+                if (!base) {
                     return "--base takes a card address from 300 to 31F hex, not '" + value + "'";
                 }
+                monitor.base = *base;
             } else if (option == "--inputs") {
                 monitor.inputs = {false, false, false};
                 std::size_t at = 0;
@@ -228,9 +244,11 @@ CommandLine parseMonitor(const std::vector<std::string>& arguments) {
                     at = comma + 1;
                 }
             } else if (option == "--period-us") {
-                if (!parseWhole(value, 100, 500'000, monitor.periodUs)) {
+                const std::optional<int> period = parseWhole(value, 100, 500'000);
+                if (!period) {
                     return "--period-us takes microseconds from 100 to 500000, not '" + value + "'";
                 }
+                monitor.periodUs = *period;
             } else if (option == "--duration") {
                 char* end = nullptr;
                 const double seconds = std::strtod(value.c_str(), &end);
@@ -247,10 +265,12 @@ CommandLine parseMonitor(const std::vector<std::string>& arguments) {
                 const std::string period =
                     colon == std::string::npos ? "" : value.substr(colon + 1);
                 const std::optional<int> line = card::parseLineName(value.substr(0, colon));
-                if (!line || !parseWhole(period, 2, 100'000'000, monitor.squarePeriodUs)) {
+                const std::optional<int> us = parseWhole(period, 2, 100'000'000);
+                if (!line || !us) {
                     return "--square takes LINE:PERIOD_US, as in A0:2000, not '" + value + "'";
                 }
                 monitor.squareLine = *line;
+                monitor.squarePeriodUs = *us;
             }
             return std::string{};
         });

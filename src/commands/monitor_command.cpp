@@ -60,10 +60,9 @@ int runMonitorCommand(const MonitorCommand& command,
     if (command.simulated) {
         simulated.setSquareWave(command.squareLine, command.squarePeriodUs);
         driver = &simulated;
-    } else if (std::string refused =
-                   takeCard(lock, *library, "--simulated watches the simulated card");
-               !refused.empty()) {
-        return cannotReach(refused);
+    } else if (const card::Refusal refused =
+                   takeCard(lock, *library, "--simulated watches the simulated card")) {
+        return cannotReach(refused.reason());
     } else {
         driver = library.get();
     }

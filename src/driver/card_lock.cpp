@@ -75,7 +75,7 @@ std::string CardLock::defaultPath() {
     return std::string(runLock ? "/run/lock" : "/tmp") + "/korvix-card-tester.lock";
 }
 
-std::string CardLock::acquire() {
+card::Refusal CardLock::acquire() {
     if (held_) {
         return {};
     }
@@ -89,8 +89,8 @@ std::string CardLock::acquire() {
             fd_ = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (fd_ < 0) {
-            return "The card's lock file " + path_ + " cannot be opened (" + std::strerror(errno) +
-                   "), so the card is not used.";
+            return card::Refusal::because("The card's lock file " + path_ + " cannot be opened (" +
+                                          std::strerror(errno) + "), so the card is not used.");
         }
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -98,8 +98,9 @@ std::string CardLock::acquire() {
         return {};
     }
     const std::string holder = holderOf(fd_);
-    return "The card is in use by " + (holder.empty() ? std::string("another tester") : holder) +
-           ". One card, one user: close that one first. Nothing was sent to the card.";
+    return card::Refusal::because(
+        "The card is in use by " + (holder.empty() ? std::string("another tester") : holder) +
+        ". One card, one user: close that one first. Nothing was sent to the card.");
 }
 #else
 CardLock::CardLock(std::string path)
@@ -108,7 +109,7 @@ CardLock::~CardLock() = default;
 std::string CardLock::defaultPath() {
     return {};
 }
-std::string CardLock::acquire() {
+card::Refusal CardLock::acquire() {
     held_ = true;
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/refusal.h"
+
 #include <string>
 
 namespace driver {
@@ -15,8 +17,8 @@ public:
     CardLock(const CardLock&) = delete;
     CardLock& operator=(const CardLock&) = delete;
 
-    // Takes the lock, or keeps it; empty when held, else why not, naming the holder.
-    std::string acquire();
+    // Takes the lock, or keeps it; refused, naming the holder, when another has it.
+    card::Refusal acquire();
     bool held() const { return held_; }
 
     // /run/lock/korvix-card-tester.lock, or in /tmp where there is no /run/lock; an

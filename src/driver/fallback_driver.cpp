@@ -15,8 +15,9 @@ FallbackDriver::FallbackDriver(LibraryDriver& library, card::PortDriver& simulat
 card::PortDriver& FallbackDriver::chosen() {
     if (!chosen_) {
         if (library_.load()) {
-            refused_.text = claim_ ? claim_() : std::string{};
-            chosen_ = refused_.text.empty() ? static_cast<card::PortDriver*>(&library_) : &refused_;
+            const card::Refusal refused = claim_ ? claim_() : card::Refusal();
+            refused_.text = refused.reason();
+            chosen_ = refused ? &refused_ : static_cast<card::PortDriver*>(&library_);
         } else {
             chosen_ = &simulated_;
             if (onSimulated_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/port_driver.h"
+#include "card/refusal.h"
 
 #include <functional>
 #include <string>
@@ -16,10 +17,10 @@ class LibraryDriver;
 class FallbackDriver final : public card::PortDriver {
 public:
     using FallbackSink = std::function<void(const std::string& reason)>;
-    // Asked once, when the library is chosen: empty to go ahead, or why the card may not
-    // be used (another tester holds it); then every call fails with that text and
-    // nothing reaches the library.
-    using Claim = std::function<std::string()>;
+    // Asked once, when the library is chosen: refused when the card may not be used
+    // (another tester holds it); then every call fails with the reason and nothing
+    // reaches the library.
+    using Claim = std::function<card::Refusal()>;
 
     FallbackDriver(LibraryDriver& library, card::PortDriver& simulated, FallbackSink onSimulated);
 

@@ -128,8 +128,8 @@ void InputMonitorWindow::startOrPause() {
         return;
     }
     if (setup_.prepare) {
-        if (const std::string refused = setup_.prepare(); !refused.empty()) {
-            status_->setText(QString::fromStdString(refused));
+        if (const card::Refusal refused = setup_.prepare()) {
+            status_->setText(QString::fromStdString(refused.reason()));
             return;
         }
     }

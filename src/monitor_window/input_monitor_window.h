@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/refusal.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
 
@@ -29,9 +30,9 @@ public:
     struct Setup {
         card::PortDriver* driver = nullptr; // the program's serialized way to the card
         std::int16_t base = 0x300;
-        // Called at Start, on this thread: empty to go ahead, or why the card cannot be
-        // watched. It also makes the first card access, so a card is chosen here.
-        std::function<std::string()> prepare;
+        // Called at Start, on this thread: refused when the card cannot be watched,
+        // saying why. It also makes the first card access, so a card is chosen here.
+        std::function<card::Refusal()> prepare;
         // Which lines are inputs now (bit n is line n); the others are drawn as commanded.
         std::function<std::uint32_t()> inputs;
         // The levels the outputs are commanded to now.

@@ -26,7 +26,7 @@ void CardCheckLauncher::open() {
         setup.prepare = [this] {
             form_.stopAutoTest();
             form_.setEnabled(false);
-            return std::string{};
+            return card::Refusal();
         };
         // Used only while the simulated card answers: the plug is put in as wired.
         setup.plugIn = [this](const check::Wiring& wiring) {

@@ -74,15 +74,16 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> libr
     std::unique_ptr<SimulatedCardPanel> panel;
     InputMonitorWindow::Setup setup;
     setup.driver = &serialized;
-    setup.prepare = [&]() -> std::string {
+    setup.prepare = [&]() -> card::Refusal {
         if (!simulated) {
-            if (std::string refused = takeCard(lock, *library, kPractise); !refused.empty()) {
+            if (card::Refusal refused = takeCard(lock, *library, kPractise)) {
                 return refused;
             }
         }
         if (serialized.Out8255(card::portMap(card::kFirstBase).control, card::kAllInputsControl) <
             0) {
-            return "the ports could not be made inputs: " + serialized.lastFailure();
+            return card::Refusal::because("the ports could not be made inputs: " +
+                                          serialized.lastFailure());
         }
         return {};
     };

@@ -104,9 +104,9 @@ TEST(CardLock, OneHolderAtATimeNamedToTheNext) {
     {
         driver::CardLock first(path);
         driver::CardLock second(path);
-        EXPECT_EQ(first.acquire(), "");
-        EXPECT_EQ(first.acquire(), "") << "taking it again keeps it";
-        const std::string refused = second.acquire();
+        EXPECT_FALSE(first.acquire());
+        EXPECT_FALSE(first.acquire()) << "taking it again keeps it";
+        const std::string refused = second.acquire().reason();
         EXPECT_NE(
             refused.find("in use by binding_tests (process " + std::to_string(getpid()) + ")"),
             std::string::npos)
@@ -114,7 +114,7 @@ TEST(CardLock, OneHolderAtATimeNamedToTheNext) {
         EXPECT_FALSE(second.held());
     }
     driver::CardLock later(path);
-    EXPECT_EQ(later.acquire(), "") << "the lock went with its holder";
+    EXPECT_FALSE(later.acquire()) << "the lock went with its holder";
     unlink(path.c_str());
     rmdir(folder);
 }
@@ -123,7 +123,7 @@ TEST(FallbackDriver, ARefusedClaimFailsEveryCallAndReachesNoLibrary) {
     driver::LibraryDriver library;
     simulated::SimulatedCard simulated;
     driver::FallbackDriver driver(library, simulated, nullptr);
-    driver.setClaim([] { return std::string("The card is in use by another tester."); });
+    driver.setClaim([] { return card::Refusal::because("The card is in use by another tester."); });
     EXPECT_EQ(driver.Out8255(0x303, 0x80), -1);
     EXPECT_EQ(driver.In8255(0x300), -1);
     EXPECT_EQ(driver.lastFailure(), "The card is in use by another tester.");

@@ -119,7 +119,7 @@ void CardCheckWindowTest::aRefusedCardIsNotTested() {
     CardCheckWindow::Setup setup;
     setup.driver = &recorder;
     setup.prepare = [] {
-        return std::string("The card is in use by korvix-card-tester (process 7).");
+        return card::Refusal::because("The card is in use by korvix-card-tester (process 7).");
     };
     CardCheckWindow window(std::move(setup));
     window.show();
