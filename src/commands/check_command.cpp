@@ -82,7 +82,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
     record.base = command.base;
     record.serial = command.serial;
     record.operatorName = command.operatorName;
-    const check::Wiring wiring = *check::parseWiring(command.wiring).wiring;
+    const check::Wiring& wiring = command.wiring;
     record.wiring = wiring.names();
 
     simulated::SimulatedCard simulated(command.base);
@@ -122,8 +122,9 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
                             .count();
 
     const bool filed = writeFiles(command, record, argc, argv);
-    // With the JSON on standard output the table goes to standard error.
-    std::fputs(check::resultTable(record).c_str(), command.json == "-" ? stderr : stdout);
+    // With the JSON or the JUnit XML on standard output the table goes to standard error.
+    const bool standardOutputTaken = command.json == "-" || command.junit == "-";
+    std::fputs(check::resultTable(record).c_str(), standardOutputTaken ? stderr : stdout);
     if (!filed && record.result.verdict != check::Verdict::NotTested) {
         return kExitNotTested; // a result that could not be filed is not a certificate
     }

@@ -4,31 +4,19 @@
 #include "card/lines.h"
 #include "card/refusal.h"
 #include "check/wiring.h"
+#include "commands/options.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstdlib>
-#include <initializer_list>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
 using Fault = simulated::SimulatedCard::Fault;
 using FaultKind = simulated::SimulatedCard::FaultKind;
-
-CommandLine failed(std::string error) {
-    CommandLine line;
-    line.action = CommandLine::Action::Error;
-    line.error = std::move(error);
-    return line;
-}
-
-std::string unknown(const std::string& argument) {
-    return (argument.size() > 1 && argument[0] == '-' ? "unknown option '"
-                                                      : "unexpected argument '") +
-           argument + "'";
-}
+using options::Given;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
@@ -39,6 +27,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 struct Pin {
     int port;
     int bit;
+    bool operator==(const Pin&) const = default;
 };
 std::optional<Pin> parsePin(const std::string& name) {
     const std::optional<int> line = card::parseLineName(name);
@@ -78,6 +67,9 @@ card::OrRefused<Fault> parseFault(const std::string& text) {
                                        : pins == 1 ? std::string("one pin, as in stuck-low:A3")
                                                    : std::string("two pins, as in short:A1,A2")));
     }
+    if (pins == 2 && *first == *second) {
+        return card::Refusal::because("fault '" + text + "' needs two different pins");
+    }
     if (first) {
         fault.port = first->port;
         fault.bit = first->bit;
@@ -89,16 +81,15 @@ card::OrRefused<Fault> parseFault(const std::string& text) {
     return fault;
 }
 
+// Three characters, as the address box takes them: 300 to 31F.
 std::optional<std::int16_t> parseBase(const std::string& value) {
-    const std::u16string text(value.begin(), value.end());
-    const auto parsed = card::parseBaseAddress(text);
-    if (!parsed || value.size() != 3) {
+    if (value.size() != 3) {
         return std::nullopt;
     }
-    return parsed;
+    return card::parseBaseAddress(std::u16string(value.begin(), value.end()));
 }
 
-// A whole number within [low, high], and nothing after it.
+// A whole number within [low, high], in decimal, and nothing after it.
 std::optional<int> parseWhole(const std::string& value, int low, int high) {
     int parsed = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
@@ -109,254 +100,382 @@ std::optional<int> parseWhole(const std::string& value, int low, int high) {
     return parsed;
 }
 
-// Reads a subcommand's options, "--name value" or "--name=value"; --simulated and --help
-// take none. handle(option, value) returns an error text, or empty to go on. Returns the
-// error, "help" for --help, or empty when every option was read.
-template <typename Handle>
-std::string readOptions(const std::vector<std::string>& arguments,
-                        std::initializer_list<const char*> withValue, bool& simulated,
-                        Handle handle) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        std::string option = arguments[i];
-        std::string value;
-        bool hasValue = false;
-        if (const auto equals = option.find('=');
-            option.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = option.substr(equals + 1);
-            option = option.substr(0, equals);
-            hasValue = true;
-        }
-        if (option == "--simulated" && !hasValue) {
-            simulated = true;
-            continue;
-        }
-        if (option == "--help" || option == "-h") {
-            return "help";
-        }
-        if (std::find_if(withValue.begin(), withValue.end(),
-                         [&](const char* known) { return option == known; }) == withValue.end()) {
-            return unknown(arguments[i]);
-        }
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) {
-                return option + " needs a value";
-            }
-            value = arguments[++i];
-        }
-        if (std::string error = handle(option, value); !error.empty()) {
-            return error;
-        }
+// Seconds in decimal, as 2 or 0.25: no exponent, no hexadecimal, no sign.
+std::optional<double> parseSeconds(const std::string& value) {
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != value.data() + value.size() ||
+        value.find_first_not_of("0123456789.") != std::string::npos) {
+        return std::nullopt;
     }
-    return {};
+    return parsed;
 }
 
-// What readOptions said, as the command line's outcome.
-CommandLine finished(CommandLine line, const std::string& outcome) {
-    if (outcome == "help") {
-        line.action = CommandLine::Action::Help;
-        return line;
-    }
-    return outcome.empty() ? line : failed(outcome);
+template <typename Command> auto setBase(std::int16_t Command::*field) {
+    return [field](Command& command, const Given& given) {
+        const std::optional<std::int16_t> base = parseBase(given.value);
+        if (!base) {
+            return card::Refusal::because(std::string(given.name) +
+                                          " takes a card address from 300 to 31F hex, not '" +
+                                          given.value + "'");
+        }
+        command.*field = *base;
+        return card::Refusal();
+    };
 }
 
-CommandLine parseCheck(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    line.action = CommandLine::Action::Check;
-    CheckCommand& check = line.check;
-    const std::string outcome = readOptions(
-        arguments,
-        {"--base", "--wiring", "--serial", "--operator", "--json", "--report", "--junit",
-         "--settle-us", "--fault"},
-        check.simulated, [&check](const std::string& option, const std::string& value) {
-            if (option == "--base") {
-                const std::optional<std::int16_t> base = parseBase(value);
-                if (!base) {
-                    return "--base takes a card address from 300 to 31F hex, not '" + value + "'";
-                }
-                check.base = *base;
-            } else if (option == "--wiring") {
-                const check::WiringParse wiring = check::parseWiring(value);
-                if (!wiring.wiring) {
-                    return "--wiring: " + wiring.error;
-                }
-                check.wiring = value;
-            } else if (option == "--serial") {
-                check.serial = value;
-            } else if (option == "--operator") {
-                check.operatorName = value;
-            } else if (option == "--json") {
-                check.json = value;
-            } else if (option == "--report") {
-                if (!endsWith(value, ".pdf") && !endsWith(value, ".html")) {
-                    return "--report takes a file ending .pdf or .html, not '" + value + "'";
-                }
-                check.report = value;
-            } else if (option == "--junit") {
-                check.junit = value;
-            } else if (option == "--settle-us") {
-                const std::optional<int> settle = parseWhole(value, 0, 1'000'000);
-                if (!settle) {
-                    return "--settle-us takes microseconds from 0 to 1000000, not '" + value + "'";
-                }
-                check.settleMicroseconds = *settle;
-            } else if (option == "--fault") {
-                const card::OrRefused<Fault> fault = parseFault(value);
-                if (!fault) {
-                    return "--fault: " + fault.refusal().reason();
-                }
-                check.faults.push_back(*fault);
-            }
-            return std::string{};
-        });
-    if (outcome.empty() && !check.faults.empty() && !check.simulated) {
-        return failed("--fault is for the simulated card only: add --simulated");
-    }
-    if (outcome.empty() && !check.json.empty() && check.json == check.report) {
-        return failed("--json and --report name the same file");
-    }
-    return finished(line, outcome);
+template <typename Command>
+auto setWhole(int Command::*field, int low, int high, std::string_view unit) {
+    return [=](Command& command, const Given& given) {
+        const std::optional<int> number = parseWhole(given.value, low, high);
+        if (!number) {
+            return card::Refusal::because(std::string(given.name) + " takes " + std::string(unit) +
+                                          " from " + std::to_string(low) + " to " +
+                                          std::to_string(high) + ", not '" + given.value + "'");
+        }
+        command.*field = *number;
+        return card::Refusal();
+    };
 }
 
-CommandLine parseMonitor(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    line.action = CommandLine::Action::Monitor;
-    MonitorCommand& monitor = line.monitor;
-    const std::string outcome = readOptions(
-        arguments,
-        {"--base", "--inputs", "--period-us", "--duration", "--vcd", "--csv", "--square"},
-        monitor.simulated, [&monitor](const std::string& option, const std::string& value) {
-            if (option == "--base") {
-                const std::optional<std::int16_t> base = parseBase(value);
-                if (!base) {
-                    return "--base takes a card address from 300 to 31F hex, not '" + value + "'";
-                }
-                monitor.base = *base;
-            } else if (option == "--inputs") {
-                monitor.inputs = {false, false, false};
-                std::size_t at = 0;
-                while (at <= value.size()) {
-                    const std::size_t comma = std::min(value.find(',', at), value.size());
-                    const std::string port = value.substr(at, comma - at);
-                    if (port.size() != 1 || port[0] < 'A' || port[0] > 'C') {
-                        return "--inputs takes a comma list of A, B and C, not '" + value + "'";
-                    }
-                    monitor.inputs[std::size_t(port[0] - 'A')] = true;
-                    at = comma + 1;
-                }
-            } else if (option == "--period-us") {
-                const std::optional<int> period = parseWhole(value, 100, 500'000);
-                if (!period) {
-                    return "--period-us takes microseconds from 100 to 500000, not '" + value + "'";
-                }
-                monitor.periodUs = *period;
-            } else if (option == "--duration") {
-                char* end = nullptr;
-                const double seconds = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 7 * 24 * 3600.0) {
-                    return "--duration takes seconds, more than 0, not '" + value + "'";
-                }
-                monitor.durationSeconds = seconds;
-            } else if (option == "--vcd") {
-                monitor.vcd = value;
-            } else if (option == "--csv") {
-                monitor.csv = value;
-            } else if (option == "--square") {
-                const auto colon = value.find(':');
-                const std::string period =
-                    colon == std::string::npos ? "" : value.substr(colon + 1);
-                const std::optional<int> line = card::parseLineName(value.substr(0, colon));
-                const std::optional<int> us = parseWhole(period, 2, 100'000'000);
-                if (!line || !us) {
-                    return "--square takes LINE:PERIOD_US, as in A0:2000, not '" + value + "'";
-                }
-                monitor.squareLine = *line;
-                monitor.squarePeriodUs = *us;
-            }
-            return std::string{};
-        });
-    if (outcome.empty() && monitor.squareLine >= 0 && !monitor.simulated) {
-        return failed("--square is for the simulated card only: add --simulated");
-    }
-    if (outcome.empty() && !monitor.vcd.empty() && monitor.vcd == monitor.csv) {
-        return failed("--vcd and --csv name the same file");
-    }
-    return finished(line, outcome);
+// The windows' options.
+const options::Table<WindowCommand>& windowOptions() {
+    using W = WindowCommand;
+    const auto open = [](W::Window window) {
+        return [window](W& command, const Given&) {
+            command.window = window;
+            return card::Refusal();
+        };
+    };
+    static const options::Table<W> table{
+        {.name = "--simulated",
+         .help = "use the built-in simulated card, even where a\ndriver library is installed",
+         .set = options::setSwitch(&W::simulated)},
+        {.name = "--check",
+         .help = "open the Card Check window instead of the main window",
+         .set = open(W::Window::Check),
+         .group = "window"},
+        {.name = "--monitor",
+         .help = "open the Input Monitor window instead of the main window",
+         .set = open(W::Window::Monitor),
+         .group = "window"},
+        options::helpOption<W>(),
+        {.name = "--version", .help = "show the version and exit", .asks = options::Asked::Version},
+    };
+    return table;
 }
 
-} // namespace
+const options::Table<CheckCommand>& checkOptions() {
+    using C = CheckCommand;
+    static const options::Table<C> table{
+        {.name = "--base",
+         .value = "HEX",
+         .help = "the card's base address, 300 to 31F (default 300)",
+         .set = setBase(&C::base)},
+        {.name = "--wiring",
+         .value = "LIST",
+         .help = "the plug's cables, a comma list of A-B, A-C, B-C and CL-CH\n"
+                 "(C0-C4 ... C3-C7); default A-B,CL-CH, the 24-line plug",
+         .set =
+             [](C& command, const Given& given) {
+                 const check::WiringParse wiring = check::parseWiring(given.value);
+                 if (!wiring.wiring) {
+                     return card::Refusal::because(std::string(given.name) + ": " + wiring.error);
+                 }
+                 command.wiring = *wiring.wiring;
+                 return card::Refusal();
+             }},
+        {.name = "--serial",
+         .value = "TEXT",
+         .help = "the card's serial number, for the record",
+         .set = options::setText(&C::serial)},
+        {.name = "--operator",
+         .value = "TEXT",
+         .help = "who ran the check, for the record",
+         .set = options::setText(&C::operatorName)},
+        {.name = "--json",
+         .value = "FILE|-",
+         .help = "write the result as JSON (- for standard output)",
+         .set = options::setOutput(&C::json, true),
+         .output = true},
+        {.name = "--report",
+         .value = "FILE.pdf|FILE.html",
+         .help = "write a report to file: PDF (.pdf) or HTML (.html)",
+         .set =
+             [](C& command, const Given& given) {
+                 if (!endsWith(given.value, ".pdf") && !endsWith(given.value, ".html")) {
+                     return card::Refusal::because(std::string(given.name) +
+                                                   " takes a file ending .pdf or .html, not '" +
+                                                   given.value + "'");
+                 }
+                 command.report = given.value;
+                 return card::Refusal();
+             },
+         .output = true},
+        {.name = "--junit",
+         .value = "FILE|-",
+         .help = "write JUnit XML, one test case per wired pin\n(- for standard output)",
+         .set = options::setOutput(&C::junit, true),
+         .output = true},
+        {.name = "--settle-us",
+         .value = "N",
+         .help = "microseconds between writing and reading (default 100)",
+         .set = setWhole(&C::settleMicroseconds, 0, 1'000'000, "microseconds")},
+        {.name = "--simulated",
+         .help = "check the simulated card, the plug put in as wired",
+         .set = options::setSwitch(&C::simulated)},
+        {.name = "--fault",
+         .value = "KIND:PIN[,PIN]",
+         .help = "simulated card only: stuck-low:A3, stuck-high:B5,\n"
+                 "short:A1,A2, crossed:A4,A5, open:A6, no-card; repeatable",
+         .set =
+             [](C& command, const Given& given) {
+                 const card::OrRefused<Fault> fault = parseFault(given.value);
+                 if (!fault) {
+                     return card::Refusal::because(std::string(given.name) + ": " +
+                                                   fault.refusal().reason());
+                 }
+                 command.faults.push_back(*fault);
+                 return card::Refusal();
+             },
+         .within = "--simulated",
+         .repeatable = true},
+        options::helpOption<C>(),
+    };
+    return table;
+}
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    if (!arguments.empty() && arguments.front() == "check") {
-        return parseCheck(arguments);
-    }
-    if (!arguments.empty() && arguments.front() == "monitor") {
-        return parseMonitor(arguments);
-    }
-    CommandLine line;
-    for (const std::string& argument : arguments) {
-        if (argument == "--simulated") {
-            line.simulated = true;
-        } else if (argument == "--check") {
-            line.openCheck = true;
-        } else if (argument == "--monitor") {
-            line.openMonitor = true;
-        } else if (argument == "--help" || argument == "-h") {
-            line.action = CommandLine::Action::Help;
-            return line;
-        } else if (argument == "--version") {
-            line.action = CommandLine::Action::Version;
-            return line;
+const options::Table<MonitorCommand>& monitorOptions() {
+    using M = MonitorCommand;
+    static const options::Table<M> table{
+        {.name = "--base",
+         .value = "HEX",
+         .help = "the card's base address, 300 to 31F (default 300)",
+         .set = setBase(&M::base)},
+        {.name = "--inputs",
+         .value = "A,B,C",
+         .help = "the ports to sample (default all three)",
+         .set =
+             [](M& command, const Given& given) {
+                 command.inputs = {false, false, false};
+                 const std::string& value = given.value;
+                 std::size_t at = 0;
+                 while (at <= value.size()) {
+                     const std::size_t comma = std::min(value.find(',', at), value.size());
+                     const std::string port = value.substr(at, comma - at);
+                     if (port.size() != 1 || port[0] < 'A' || port[0] > 'C') {
+                         return card::Refusal::because(std::string(given.name) +
+                                                       " takes a comma list of A, B and C, not '" +
+                                                       value + "'");
+                     }
+                     command.inputs[std::size_t(port[0] - 'A')] = true;
+                     at = comma + 1;
+                 }
+                 return card::Refusal();
+             }},
+        {.name = "--period-us",
+         .value = "N",
+         .help = "the sampling period, 100 to 500000 (default 1000)",
+         .set = setWhole(&M::periodUs, 100, 500'000, "microseconds")},
+        {.name = "--duration",
+         .value = "SECONDS",
+         .help = "stop after that many seconds (default: at\nCtrl+C or SIGTERM)",
+         .set =
+             [](M& command, const Given& given) {
+                 const std::optional<double> seconds = parseSeconds(given.value);
+                 if (!seconds || !(*seconds > 0) || *seconds > 7 * 24 * 3600.0) {
+                     return card::Refusal::because(std::string(given.name) +
+                                                   " takes seconds in decimal, more than 0, not '" +
+                                                   given.value + "'");
+                 }
+                 command.durationSeconds = *seconds;
+                 return card::Refusal();
+             }},
+        {.name = "--vcd",
+         .value = "FILE",
+         .help = "write a value change dump (IEEE 1364), one wire per line",
+         .set = options::setOutput(&M::vcd, false),
+         .output = true},
+        {.name = "--csv",
+         .value = "FILE",
+         .help = "write the edges as CSV: time_s,line,level",
+         .set = options::setOutput(&M::csv, false),
+         .output = true},
+        {.name = "--simulated",
+         .help = "watch the simulated card",
+         .set = options::setSwitch(&M::simulated)},
+        {.name = "--square",
+         .value = "LINE:US",
+         .help = "simulated card only: a square wave of that\nperiod on a line",
+         .set =
+             [](M& command, const Given& given) {
+                 const std::string& value = given.value;
+                 const auto colon = value.find(':');
+                 const std::optional<int> line = card::parseLineName(value.substr(0, colon));
+                 const std::optional<int> us = parseWhole(
+                     colon == std::string::npos ? "" : value.substr(colon + 1), 2, 100'000'000);
+                 if (!line || !us) {
+                     return card::Refusal::because(std::string(given.name) +
+                                                   " takes LINE:PERIOD_US, as in A0:2000, not '" +
+                                                   value + "'");
+                 }
+                 command.squareLine = *line;
+                 command.squarePeriodUs = *us;
+                 return card::Refusal();
+             },
+         .within = "--simulated"},
+        options::helpOption<M>(),
+    };
+    return table;
+}
+
+// A subcommand as the help shows it.
+struct Subcommand {
+    const char* name;
+    const char* summary; // a sentence, then what it does, over one or more lines
+    const char* closing; // the exit status and what it promises
+};
+
+constexpr Subcommand kCheck{
+    "check", "certify a card pin by pin through a loopback plug, without a display.\n",
+    "Exit status: 0 the card passed, 1 it failed, 2 usage error, 3 not tested.\n"
+    "Every port is left an input (control word 9B hex) when the check ends.\n"};
+constexpr Subcommand kMonitor{
+    "monitor",
+    "watch input lines over time, without a display; one line per edge,\n"
+    "  \"<seconds since start> <line> rising|falling\". Every port is programmed as\n"
+    "  an input (9B hex): the monitor never drives a line.\n",
+    "Exit status: 0 done, 2 usage error, 3 the card could not be reached or a file\n"
+    "not written.\n"};
+
+// Words joined into lines no wider than the help's, each after the first indented.
+std::string wrapped(const std::string& start, const std::vector<std::string>& words,
+                    std::size_t indent) {
+    constexpr std::size_t kWidth = 80 - 7; // room for "Usage: " before
+    std::string text = start;
+    std::size_t column = start.size();
+    for (const std::string& word : words) {
+        if (column + 1 + word.size() > kWidth && column > indent) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
         } else {
-            CommandLine error = failed(unknown(argument));
-            error.simulated = line.simulated;
-            return error;
+            text += ' ';
+            ++column;
         }
+        text += word;
+        column += word.size();
+    }
+    return text + "\n";
+}
+
+template <typename Command>
+std::string usageLine(const std::string& program, const char* subcommand,
+                      const options::Table<Command>& table) {
+    const std::string start = program + (subcommand ? std::string(" ") + subcommand : "");
+    return wrapped(start, options::synopsisWords(table), 4);
+}
+
+std::string askedLine(const std::string& program) {
+    std::string asked;
+    for (const auto& option : windowOptions()) {
+        if (option.asks != options::Asked::Command) {
+            asked += (asked.empty() ? "" : " | ") + std::string(option.name);
+        }
+    }
+    return program + " " + asked + "\n";
+}
+
+template <typename Command>
+std::string section(const Subcommand& subcommand, const options::Table<Command>& table) {
+    return std::string(subcommand.name) + ": " + subcommand.summary + options::helpLines(table) +
+           subcommand.closing;
+}
+
+// "Usage: " before the first line, its width of spaces before the others.
+std::string withUsage(const std::string& lines) {
+    std::string text;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::size_t end = lines.find('\n', at);
+        text += (at == 0 ? "Usage: " : "       ") + lines.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return text;
+}
+
+// Reads the options into command, a part of line, and says in line what was asked.
+template <typename Command>
+CommandLine& read(CommandLine& line, const options::Table<Command>& table,
+                  const std::vector<std::string>& arguments, std::size_t first, Command& command,
+                  CommandLine::Topic topic) {
+    const card::OrRefused<options::Asked> asked =
+        options::readOptions(table, arguments, first, command);
+    if (!asked) {
+        line.action = CommandLine::Action::Error;
+        line.error = asked.refusal().reason();
+    } else if (*asked == options::Asked::Help) {
+        line.action = CommandLine::Action::Help;
+        line.help = topic;
+    } else if (*asked == options::Asked::Version) {
+        line.action = CommandLine::Action::Version;
     }
     return line;
 }
 
-std::string usageText(const std::string& program) {
-    return "Usage: " + program + " [--simulated] [--check | --monitor]\n" + "       " + program +
-           " check [--base HEX] [--wiring LIST] [--serial TEXT] [--operator TEXT]\n"
-           "             [--json FILE|-] [--report FILE.pdf|FILE.html] [--junit FILE]\n"
-           "             [--settle-us N] [--simulated [--fault KIND:PIN[,PIN]]...]\n"
-           "Bench-test tool for digital I/O cards built around an Intel 8255.\n"
-           "\n"
-           "  --simulated  use the built-in simulated card, even where a driver library\n"
-           "               is installed\n"
-           "  --check      open the Card Check window instead of the main window\n"
-           "  --monitor    open the Input Monitor window instead of the main window\n"
-           "  -h, --help   show this help and exit\n"
-           "  --version    show the version and exit\n"
-           "\n"
-           "Without a card driver library (lib8255.so) the simulated card is used.\n"
-           "\n"
-           "check: certify a card pin by pin through a loopback plug, without a display.\n"
-           "  --base HEX        the card's base address, 300 to 31F (default 300)\n"
-           "  --wiring LIST     the plug's cables, a comma list of A-B, A-C, B-C and CL-CH\n"
-           "                    (C0-C4 ... C3-C7); default A-B,CL-CH, the 24-line plug\n"
-           "  --serial TEXT     the card's serial number, for the record\n"
-           "  --operator TEXT   who ran the check, for the record\n"
-           "  --json FILE|-     write the result as JSON (- for standard output)\n"
-           "  --report FILE     write a report to file: PDF (.pdf) or HTML (.html)\n"
-           "  --junit FILE      write JUnit XML, one test case per wired pin\n"
-           "  --settle-us N     microseconds between writing and reading (default 100)\n"
-           "  --simulated       check the simulated card, the plug put in as wired\n"
-           "  --fault KIND:PIN  simulated card only: stuck-low:A3, stuck-high:B5,\n"
-           "                    short:A1,A2, crossed:A4,A5, open:A6, no-card; repeatable\n"
-           "Exit status: 0 the card passed, 1 it failed, 2 usage error, 3 not tested.\n"
-           "Every port is left an input (control word 9B hex) when the check ends.\n"
-           "\n"
-           "monitor: watch input lines over time, without a display; one line per edge,\n"
-           "  \"<seconds since start> <line> rising|falling\". Every port is programmed as\n"
-           "  an input (9B hex): the monitor never drives a line.\n"
-           "  --base HEX        the card's base address, 300 to 31F (default 300)\n"
-           "  --inputs A,B,C    the ports to sample (default all three)\n"
-           "  --period-us N     the sampling period, 100 to 500000 (default 1000)\n"
-           "  --duration S      stop after S seconds (default: at Ctrl+C or SIGTERM)\n"
-           "  --vcd FILE        write a value change dump (IEEE 1364), one wire per line\n"
-           "  --csv FILE        write the edges as CSV: time_s,line,level\n"
-           "  --simulated       watch the simulated card\n"
-           "  --square LINE:US  simulated card only: a square wave of that period on a line\n"
-           "Exit status: 0 done, 2 usage error, 3 the card could not be reached.\n";
+} // namespace
+
+bool CommandLine::wantsRealCard() const {
+    switch (action) {
+    case Action::Run:
+        return !windows.simulated;
+    case Action::Check:
+        return !check.simulated;
+    case Action::Monitor:
+        return !monitor.simulated;
+    case Action::Help:
+    case Action::Version:
+    case Action::Error:
+        break;
+    }
+    return false;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    const std::string first = arguments.empty() ? "" : arguments.front();
+    if (first == kCheck.name) {
+        line.action = CommandLine::Action::Check;
+        return read(line, checkOptions(), arguments, 1, line.check, CommandLine::Topic::Check);
+    }
+    if (first == kMonitor.name) {
+        line.action = CommandLine::Action::Monitor;
+        return read(line, monitorOptions(), arguments, 1, line.monitor,
+                    CommandLine::Topic::Monitor);
+    }
+    return read(line, windowOptions(), arguments, 0, line.windows, CommandLine::Topic::Program);
+}
+
+std::string synopsisText(const std::string& program) {
+    return usageLine(program, nullptr, windowOptions()) +
+           usageLine(program, kCheck.name, checkOptions()) +
+           usageLine(program, kMonitor.name, monitorOptions()) + askedLine(program);
+}
+
+std::string helpText(const std::string& program, CommandLine::Topic topic) {
+    switch (topic) {
+    case CommandLine::Topic::Check:
+        return withUsage(usageLine(program, kCheck.name, checkOptions())) +
+               section(kCheck, checkOptions());
+    case CommandLine::Topic::Monitor:
+        return withUsage(usageLine(program, kMonitor.name, monitorOptions())) +
+               section(kMonitor, monitorOptions());
+    case CommandLine::Topic::Program:
+        break;
+    }
+    return withUsage(synopsisText(program)) +
+           "Bench-test tool for digital I/O cards built around an Intel 8255.\n\n" +
+           options::helpLines(windowOptions()) +
+           "\nWithout a card driver library (lib8255.so) the simulated card is used.\n\n" +
+           section(kCheck, checkOptions()) + "\n" + section(kMonitor, monitorOptions());
 }

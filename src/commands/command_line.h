@@ -9,15 +9,22 @@
 #include <string>
 #include <vector>
 
+// The windows: the main window, or the Card Check or the Input Monitor alone.
+struct WindowCommand {
+    enum class Window { Main, Check, Monitor };
+    Window window = Window::Main;
+    bool simulated = false;
+};
+
 // The headless Card Check: `check` and its options.
 struct CheckCommand {
     std::int16_t base = card::kFirstBase;
-    std::string wiring = check::kDefaultWiring;
+    check::Wiring wiring = *check::parseWiring(check::kDefaultWiring).wiring;
     std::string serial;
     std::string operatorName;
     std::string json;   // a path, or "-" for standard output; empty: none
-    std::string report; // a path ending .pdf or .html; empty: none
-    std::string junit;
+    std::string report; // a path with a report format's ending; empty: none
+    std::string junit;  // a path, or "-"; empty: none
     int settleMicroseconds = 100;
     bool simulated = false;
     std::vector<simulated::SimulatedCard::Fault> faults;
@@ -36,25 +43,38 @@ struct MonitorCommand {
     int squarePeriodUs = 0;
 };
 
-// What the command line asks for: the tester's windows (--simulated, --check), help,
-// the version, or the headless Card Check; anything else is an error that says what
-// was wrong.
+// What the command line asks for: the windows, a help text, the version, or a headless
+// command; anything else is an error that says what was wrong.
 struct CommandLine {
     enum class Action { Run, Help, Version, Error, Check, Monitor };
+    // Whose help: the whole program's, or one subcommand's.
+    enum class Topic { Program, Check, Monitor };
+
     Action action = Action::Run;
-    bool simulated = false;
-    bool openCheck = false;   // open the Card Check window instead of the main window
-    bool openMonitor = false; // open the Input Monitor window instead of the main window
+    Topic help = Topic::Program;
+    WindowCommand windows;
     CheckCommand check;
     MonitorCommand monitor;
     std::string error;
+
+    // True when a real card is asked for, through the driver library.
+    bool wantsRealCard() const;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
-std::string usageText(const std::string& program);
+// The help for topic, naming the program as program.
+std::string helpText(const std::string& program, CommandLine::Topic topic);
+// The synopsis alone: one line per way to start the program, as the help begins with it
+// and the man page shows it.
+std::string synopsisText(const std::string& program);
 
 // The check's exit codes.
 inline constexpr int kExitPassed = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotTested = 3;
+// The monitor's: done, or the card could not be reached.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitUnreachable = 3;
+// Either's, when a file asked for could not be written whole.
+inline constexpr int kExitNotWritten = 3;

@@ -28,7 +28,7 @@ extern "C" void onStopSignal(int number) {
 
 int cannotReach(const std::string& why) {
     std::fprintf(stderr, "korvix-card-tester: the card could not be reached: %s\n", why.c_str());
-    return kExitNotTested;
+    return kExitUnreachable;
 }
 
 bool writeText(const std::string& path, const std::string& text) {
@@ -104,5 +104,5 @@ int runMonitorCommand(const MonitorCommand& command,
     if (const std::string failure = sampler.failure(); !failure.empty()) {
         return cannotReach(failure);
     }
-    return ok ? 0 : kExitNotTested;
+    return ok ? kExitDone : kExitNotWritten;
 }

@@ -108,18 +108,15 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     // exists, and the capability is gone before the toolkit starts; without it the
     // library is loaded at the first card access.
     auto library = std::make_unique<driver::LibraryDriver>(driver::kDriverLibraryName);
-    const bool simulatedOnly = line.action == CommandLine::Action::Run && line.simulated;
-    const bool realCard = (line.action == CommandLine::Action::Run && !line.simulated) ||
-                          (line.action == CommandLine::Action::Check && !line.check.simulated) ||
-                          (line.action == CommandLine::Action::Monitor && !line.monitor.simulated);
+    const bool simulatedOnly = line.action == CommandLine::Action::Run && line.windows.simulated;
     const bool grantAtStart = driver::startUnprivileged([&] {
-        if (realCard) {
+        if (line.wantsRealCard()) {
             library->load();
         }
     });
     switch (line.action) {
     case CommandLine::Action::Help:
-        std::fputs(usageText("korvix-card-tester").c_str(), stdout);
+        std::fputs(helpText("korvix-card-tester", line.help).c_str(), stdout);
         return 0;
     case CommandLine::Action::Version:
         std::puts("korvix-card-tester " KORVIX_VERSION);
@@ -141,11 +138,11 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
 
-    if (line.openCheck) {
-        return runCheckWindow(line.simulated, std::move(library));
+    if (line.windows.window == WindowCommand::Window::Check) {
+        return runCheckWindow(line.windows.simulated, std::move(library));
     }
-    if (line.openMonitor) {
-        return runMonitorWindow(line.simulated, std::move(library));
+    if (line.windows.window == WindowCommand::Window::Monitor) {
+        return runMonitorWindow(line.windows.simulated, std::move(library));
     }
 
     toolkit::QtMessageService messages;

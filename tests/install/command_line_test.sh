@@ -14,6 +14,9 @@ check() { # name, wanted exit code, wanted text (a grep pattern), command...
 }
 check "--help" 0 '^Usage: korvix-card-tester \[--simulated\]' "$program" --help
 check "--version" 0 '^korvix-card-tester [0-9]+\.[0-9]+\.[0-9]+$' "$program" --version
+check "check --help: the check's own" 0 '^Usage: korvix-card-tester check \[--base HEX\]' "$program" check --help
+check "monitor --help: the monitor's own" 0 '^Usage: korvix-card-tester monitor \[--base HEX\]' "$program" monitor --help
+check "--check and --monitor exclude each other" 2 "cannot be given together" "$program" --check --monitor
 check "unknown option" 2 "^korvix-card-tester: unknown option '--bogus'" "$program" --bogus
 check "stray argument" 2 "unexpected argument '300'" "$program" 300
 exit $fail
