@@ -3,15 +3,16 @@
 #include "card/address.h"
 #include "card/auto_test.h"
 #include "card/port_driver.h"
+#include "forms/controls.h"
 #include "settings_dialog/properties.h"
 #include "toolkit/clock_text.h"
 #include "toolkit/design.h"
 #include "toolkit/gated_timer.h"
 #include "toolkit/led_indicator.h"
 #include "toolkit/message_service.h"
-#include "toolkit/taskbar.h"
 #include "toolkit/text.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -22,9 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 using card::Port;
+using forms::MainControl;
 using toolkit::designFont;
 using toolkit::twipsRect;
 
@@ -42,8 +43,8 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint)
-    , driver_(driver)
-    , messages_(messages) {
+    , messages_(messages)
+    , logic_(*this, driver) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvix Card Tester (Alpha Version)"));
     setFixedSize(toolkit::px(5700), toolkit::px(5580));
@@ -56,12 +57,13 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
 
     Timer1 = new toolkit::GatedTimer(QStringLiteral("Timer1"), true, this);
     Timer2 = new toolkit::GatedTimer(QStringLiteral("Timer2"), false, this);
-    connect(Timer1, &toolkit::GatedTimer::tick, this, &MainForm::Timer1Timer);
-    connect(Timer2, &toolkit::GatedTimer::tick, this, &MainForm::Timer2Timer);
-    // Setting the toggle from code raises its handler at once, nested, as a click does.
-    connect(Check1, &QPushButton::toggled, this, &MainForm::Check1Click);
-    connect(Command25, &QPushButton::clicked, this, &MainForm::Command25Click);
-    connect(bitButtons_, &QButtonGroup::idClicked, this, &MainForm::BitButtonClick);
+    connect(Timer1, &toolkit::GatedTimer::tick, this, [this] { logic_.Timer1Timer(); });
+    connect(Timer2, &toolkit::GatedTimer::tick, this, [this] { logic_.Timer2Timer(); });
+    connect(Check1, &QPushButton::toggled, this, &MainForm::onToggled);
+    connect(static_cast<QPushButton*>(control(MainControl::Command25)), &QPushButton::clicked, this,
+            [this] { logic_.click(MainControl::Command25); });
+    connect(bitButtons_, &QButtonGroup::idClicked, this,
+            [this](int id) { logic_.click(static_cast<MainControl>(id)); });
     Text1->installEventFilter(this);
 
     auto* cardCheck = new QAction(QStringLiteral("Card Check..."), this);
@@ -79,7 +81,15 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     connect(inputMonitor, &QAction::triggered, this, &MainForm::inputMonitorRequested);
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm() {
+    // The dialog's window goes before the behaviour it shows.
+    delete dialog_;
+}
+
+void MainForm::add(MainControl id, QWidget* widget) {
+    widget->setObjectName(QString::fromLatin1(forms::controlName(id)));
+    controls_[static_cast<std::size_t>(forms::index(id))] = widget;
+}
 
 void MainForm::buildControls() {
     buildHeader();
@@ -92,28 +102,28 @@ void MainForm::buildControls() {
 }
 
 void MainForm::buildHeader() {
-    Label1 = new QLabel(QStringLiteral("KORVIX  CARD TESTER"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(designFont(text("Monotype Corsiva"), 20.25, true, true));
-    QPalette orange = Label1->palette();
+    auto* label1 = new QLabel(QStringLiteral("KORVIX  CARD TESTER"), this);
+    add(MainControl::Label1, label1);
+    label1->setFont(designFont(text("Monotype Corsiva"), 20.25, true, true));
+    QPalette orange = label1->palette();
     orange.setColor(QPalette::WindowText, QColor(255, 128, 0));
-    Label1->setPalette(orange);
-    Label1->move(toolkit::px(1200), toolkit::px(120));
-    Label1->adjustSize();
+    label1->setPalette(orange);
+    label1->move(toolkit::px(1200), toolkit::px(120));
+    label1->adjustSize();
 
-    Label2 = new QLabel(QStringLiteral("Base Address"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(twipsRect(240, 720, 975, 255));
+    auto* label2 = new QLabel(QStringLiteral("Base Address"), this);
+    add(MainControl::Label2, label2);
+    label2->setGeometry(twipsRect(240, 720, 975, 255));
 
-    Label4 = new QLabel(QStringLiteral("Date --- Time"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->move(toolkit::px(2160), toolkit::px(720));
-    Label4->adjustSize();
+    auto* label4 = new QLabel(QStringLiteral("Date --- Time"), this);
+    add(MainControl::Label4, label4);
+    label4->move(toolkit::px(2160), toolkit::px(720));
+    label4->adjustSize();
 }
 
 void MainForm::buildAddressRow() {
     Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    add(MainControl::Text1, Text1);
     Text1->setGeometry(twipsRect(240, 1080, 1215, 360));
     Text1->setAlignment(Qt::AlignCenter);
     Text1->setMaxLength(3);
@@ -121,13 +131,13 @@ void MainForm::buildAddressRow() {
     Text1->setToolTip(QStringLiteral("Base Address value range: 300 - 31f"));
 
     Check1 = new QPushButton(QStringLiteral("Lock"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
+    add(MainControl::Check1, Check1);
     Check1->setCheckable(true);
     Check1->setGeometry(twipsRect(1680, 1080, 855, 375));
     Check1->setToolTip(QStringLiteral("Click to lock the base address"));
 
     cardNotice_ = new QLabel(this);
-    cardNotice_->setObjectName(QStringLiteral("CardNotice"));
+    add(MainControl::CardNotice, cardNotice_);
     cardNotice_->setGeometry(twipsRect(2640, 1080, 2775, 375));
     cardNotice_->setWordWrap(true);
     QPalette red = cardNotice_->palette();
@@ -138,33 +148,34 @@ void MainForm::buildAddressRow() {
 
 void MainForm::buildCredits() {
     // The credits sit beneath the port panels, as a label does beneath windowed controls.
-    Label3 = new QLabel(QStringLiteral("Korvix Card Tester\nfor 8255 digital I/O cards\n\n"
-                                       "Lock the base address,\nthen choose the port directions."),
-                        this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(twipsRect(720, 2520, 4455, 2415));
-    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label3->setWordWrap(true);
-    Label3->setFont(designFont(text("Book Antiqua"), 15.75, true, true));
+    auto* label3 =
+        new QLabel(QStringLiteral("Korvix Card Tester\nfor 8255 digital I/O cards\n\n"
+                                  "Lock the base address,\nthen choose the port directions."),
+                   this);
+    add(MainControl::Label3, label3);
+    label3->setGeometry(twipsRect(720, 2520, 4455, 2415));
+    label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label3->setWordWrap(true);
+    label3->setFont(designFont(text("Book Antiqua"), 15.75, true, true));
 }
 
 void MainForm::buildPortPanels() {
     bitButtons_ = new QButtonGroup(this);
     bitButtons_->setExclusive(false);
-    buildOutputPanel(Port::A, QStringLiteral("Frame1"), 1560, QColor(255, 0, 0), 1, 1);
-    buildOutputPanel(Port::B, QStringLiteral("Frame2"), 2760, QColor(0, 0, 255), 16, -1);
-    buildOutputPanel(Port::C, QStringLiteral("Frame3"), 3960, QColor(0, 255, 0), 24, -1);
-    buildInputPanel(Port::A, QStringLiteral("Frame4"), QStringLiteral("Text2"), 1680);
-    buildInputPanel(Port::B, QStringLiteral("Frame5"), QStringLiteral("Text3"), 2880);
-    buildInputPanel(Port::C, QStringLiteral("Frame6"), QStringLiteral("Text4"), 4080);
+    buildOutputPanel(Port::A, MainControl::Frame1, 1560, QColor(255, 0, 0));
+    buildOutputPanel(Port::B, MainControl::Frame2, 2760, QColor(0, 0, 255));
+    buildOutputPanel(Port::C, MainControl::Frame3, 3960, QColor(0, 255, 0));
+    buildInputPanel(Port::A, 1680);
+    buildInputPanel(Port::B, 2880);
+    buildInputPanel(Port::C, 4080);
 }
 
 void MainForm::buildAutoTestButton() {
-    Command25 = new QPushButton(text(card::kAutoTestCaption), this);
-    Command25->setObjectName(QStringLiteral("Command25"));
-    Command25->setGeometry(twipsRect(240, 5040, 5175, 375));
-    Command25->setEnabled(false);
-    Command25->hide();
+    auto* command25 = new QPushButton(text(card::kAutoTestCaption), this);
+    add(MainControl::Command25, command25);
+    command25->setGeometry(twipsRect(240, 5040, 5175, 375));
+    command25->setEnabled(false);
+    command25->hide();
 }
 
 namespace {
@@ -175,75 +186,56 @@ QString portCaption(Port port) {
 
 } // namespace
 
-void MainForm::buildOutputPanel(Port port, const QString& name, int top, QColor colour,
-                                int firstNumber, int numberStep) {
-    PortWidgets& widgets = ports_[index(port)];
-    widgets.output = new QGroupBox(portCaption(port), this);
-    widgets.output->setObjectName(name);
-    widgets.output->setGeometry(twipsRect(240, top, 5175, 975));
-    widgets.output->hide();
+void MainForm::buildOutputPanel(Port port, MainControl frame, int top, QColor colour) {
+    auto* panel = new QGroupBox(portCaption(port), this);
+    add(frame, panel);
+    panel->setGeometry(twipsRect(240, top, 5175, 975));
+    panel->hide();
 
     const QFont buttonFont = designFont(text("Arial Narrow"), 8.25);
     for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
-        const int number = firstNumber + numberStep * bit;
-        auto* led = new toolkit::LedIndicator(colour, widgets.output);
-        led->setObjectName(QStringLiteral("Shape%1").arg(number));
+        auto* led = new toolkit::LedIndicator(colour, panel);
+        add(forms::led(port, bit), led);
         led->setGeometry(twipsRect(240 + 600 * bit, 360, 495, 135));
-        widgets.leds[static_cast<std::size_t>(bit)] = led;
 
-        auto* button = new QPushButton(QString::number(bit), widgets.output);
-        button->setObjectName(QStringLiteral("Command%1").arg(number));
+        auto* button = new QPushButton(QString::number(bit), panel);
+        add(forms::bitButton(port, bit), button);
         button->setGeometry(twipsRect(240 + 600 * bit, 600, 495, 165));
         button->setFont(buttonFont);
         button->setEnabled(false);
         button->setFocusPolicy(Qt::TabFocus);
-        bitButtons_->addButton(button, static_cast<int>(port) * card::kBitsPerPort + bit);
+        bitButtons_->addButton(button, forms::index(forms::bitButton(port, bit)));
     }
 }
 
-void MainForm::buildInputPanel(Port port, const QString& name, const QString& displayName,
-                               int top) {
-    PortWidgets& widgets = ports_[index(port)];
-    widgets.input = new QGroupBox(portCaption(port), this);
-    widgets.input->setObjectName(name);
-    widgets.input->setGeometry(twipsRect(1680, top, 2535, 735));
-    widgets.input->hide();
+void MainForm::buildInputPanel(Port port, int top) {
+    auto* panel = new QGroupBox(portCaption(port), this);
+    add(forms::inputPanel(port), panel);
+    panel->setGeometry(twipsRect(1680, top, 2535, 735));
+    panel->hide();
 
-    widgets.display = new QLineEdit(widgets.input);
-    widgets.display->setObjectName(displayName);
-    widgets.display->setGeometry(twipsRect(480, 240, 1575, 375));
-    widgets.display->setReadOnly(true);
-    widgets.display->setAlignment(Qt::AlignCenter);
-    widgets.display->setFont(designFont(text("MS Sans Serif"), 9.75, true));
-    QPalette paleGreen = widgets.display->palette();
+    auto* display = new QLineEdit(panel);
+    add(forms::display(port), display);
+    display->setGeometry(twipsRect(480, 240, 1575, 375));
+    display->setReadOnly(true);
+    display->setAlignment(Qt::AlignCenter);
+    display->setFont(designFont(text("MS Sans Serif"), 9.75, true));
+    QPalette paleGreen = display->palette();
     paleGreen.setColor(QPalette::Base, QColor(192, 255, 192));
-    widgets.display->setPalette(paleGreen);
-}
-
-QString MainForm::addressText() const {
-    return Text1->text();
-}
-
-void MainForm::showPortPanel(Port port, bool output) {
-    ports_[index(port)].output->setVisible(output);
-    ports_[index(port)].input->setVisible(!output);
-}
-
-void MainForm::showAutoTestButton() {
-    Command25->setVisible(true);
-}
-
-void MainForm::hideCredits() {
-    Label3->hide();
-}
-
-bool MainForm::isOutput(Port port) const {
-    return !ports_[index(port)].output->isHidden();
+    display->setPalette(paleGreen);
 }
 
 void MainForm::showCardNotice(const QString& notice) {
     cardNotice_->setText(notice);
     cardNotice_->show();
+}
+
+// The toggle's value changed: by a click, or by code setting the widget. Its own echo of
+// a value the behaviour set is no change there.
+void MainForm::onToggled(bool pressed) {
+    if (pressed != logic_.check1Value()) {
+        logic_.setCheck1Value(pressed);
+    }
 }
 
 // Every key reaches the key handler, as the address box's key event does; only Enter is
@@ -254,260 +246,71 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const int keyAscii =
             enter ? kEnterKey : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
-        Text1KeyPress(keyAscii);
-        return keyAscii == kEnterKey;
+        return logic_.Text1KeyPress(keyAscii);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program, the dialog with it.
-    if (dialog_) {
-        dialog_->hide();
-    }
     event->accept();
+    logic_.Form_Unload();
+}
+
+// --- The view -----------------------------------------------------------------------
+
+std::u16string MainForm::controlText(MainControl box) const {
+    return static_cast<const QLineEdit*>(control(box))->text().toStdU16String();
+}
+
+void MainForm::setControlText(MainControl id, std::u16string_view value) {
+    const QString shown = QString::fromUtf16(value.data(), static_cast<qsizetype>(value.size()));
+    QWidget* widget = control(id);
+    if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+        box->setText(shown);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(shown);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(shown);
+        if (id == MainControl::Label4) {
+            label->adjustSize(); // the clock sizes itself
+        }
+    }
+}
+
+void MainForm::setControlEnabled(MainControl id, bool enabled) {
+    control(id)->setEnabled(enabled);
+}
+
+void MainForm::setControlVisible(MainControl id, bool visible) {
+    control(id)->setVisible(visible);
+}
+
+void MainForm::setToggleValue(MainControl toggle, bool pressed) {
+    static_cast<QPushButton*>(control(toggle))->setChecked(pressed);
+}
+
+void MainForm::setFillStyle(MainControl shape, card::FillFlag style) {
+    static_cast<toolkit::LedIndicator*>(control(shape))->setFillStyle(style);
+}
+
+void MainForm::setTimerEnabled(MainControl timer, bool enabled) {
+    (timer == MainControl::Timer1 ? Timer1 : Timer2)->setEnabled(enabled);
+}
+
+void MainForm::showMessageBox(const forms::Message& message) {
+    messages_.show(toolkit::messageFor(message));
+}
+
+forms::ClockReading MainForm::now() const {
+    return toolkit::clockReading(QDateTime::currentDateTime());
+}
+
+forms::PropertiesView& MainForm::createSettingsDialog(forms::Properties& dialog) {
+    dialog_ = new Properties(dialog, this, messages_);
+    toolkit::centerOnScreen(*dialog_);
+    return dialog_->view();
+}
+
+void MainForm::endProgram() {
     QCoreApplication::quit();
-}
-
-// --- Address lock -----------------------------------------------------------------
-
-bool MainForm::rumus(const QString& nilai) {
-    if (const auto address = card::parseBaseAddress(toolkit::utf16View(nilai))) {
-        fields_.BaseAddress = *address;
-        return true;
-    }
-    messages_.show(toolkit::mainWindowMessage(text(card::kRangeMessage)));
-    fields_.AddressError = -1;
-    return false;
-}
-
-// The handler acts on the error flag, not on what rumus returned: the flag is what the
-// window keeps, and clearing it is this handler's business. Unchecking the toggle from
-// here runs the handler again, nested, which is how a failed lock unlocks.
-void MainForm::Check1Click() {
-    if (!Text1->text().isEmpty() && Check1->isChecked()) {
-        Text1->setEnabled(false);
-        Check1->setText(QStringLiteral("Unlocked"));
-        rumus(Text1->text());
-        if (fields_.AddressError == 0) {
-            showSettingsDialog();
-        }
-        if (fields_.AddressError == -1) {
-            fields_.AddressError = 0;
-            Check1->setChecked(false); // runs this handler again, nested, to unlock
-            Text1->clear();
-            return;
-        }
-        const card::PortMap map = card::portMap(fields_.BaseAddress);
-        fields_.PortA = map[Port::A];
-        fields_.PortB = map[Port::B];
-        fields_.PortC = map[Port::C];
-        setBitButtonsEnabled(true);
-        Command25->setEnabled(true);
-        emit addressLocked(fields_.BaseAddress);
-        return;
-    }
-
-    Check1->setChecked(false);
-    Check1->setText(QStringLiteral("Locked"));
-    Text1->setEnabled(true);
-    setBitButtonsEnabled(false);
-    Timer2->setEnabled(false);
-    fields_.StepValue = -1;
-    fields_.Direction = card::Direction::Plus;
-    Timer2Timer(); // the reset tick
-    Command25->setText(text(card::kAutoTestCaption));
-    Command25->setEnabled(false);
-    if (Text1->text().isEmpty() && fields_.PromptShown == 0) {
-        messages_.show(toolkit::mainWindowMessage(QStringLiteral("Insert the address base!")));
-        fields_.PromptShown = -1;
-    }
-}
-
-void MainForm::Text1KeyPress(int KeyAscii) {
-    if (KeyAscii != kEnterKey) {
-        return;
-    }
-    Check1->setChecked(true); // a change runs the lock handler, nested
-    fields_.PromptShown = -1;
-    Check1Click();
-}
-
-void MainForm::Timer1Timer() {
-    Label4->setText(toolkit::clockText(QDateTime::currentDateTime()));
-    Label4->adjustSize();
-    fields_.PromptShown = 0;
-}
-
-void MainForm::showSettingsDialog() {
-    if (!dialog_) {
-        dialog_ = new Properties(*this, this, driver_, messages_);
-        connect(dialog_, &Properties::controlWordWritten, this,
-                &MainForm::rewriteOutputsAfterModeSet);
-        toolkit::centerOnScreen(*dialog_);
-    }
-    dialog_->hide();
-    // Out of the task bar: in its state before it is mapped, and by message to the window
-    // manager once it is, since a window manager clears the state when it is hidden.
-    toolkit::keepOutOfTaskbar(*dialog_);
-    dialog_->show();
-    QTimer::singleShot(0, dialog_, [dialog = dialog_] { toolkit::keepOutOfTaskbar(*dialog); });
-}
-
-void MainForm::setBitButtonsEnabled(bool enabled) {
-    for (QAbstractButton* button : bitButtons_->buttons()) {
-        button->setEnabled(enabled);
-    }
-}
-
-// --- Output bit panels ---------------------------------------------------------------
-
-void MainForm::BitButtonClick(int id) {
-    const auto port = static_cast<Port>(id / card::kBitsPerPort);
-    toolkit::LedIndicator* led =
-        ports_[index(port)].leds[static_cast<std::size_t>(id % card::kBitsPerPort)];
-    led->setFillStyle(card::toggled(led->fillStyle()));
-    runWriteRoutine(port);
-}
-
-void MainForm::WritePortA() {
-    writeLedByte(Port::A);
-}
-void MainForm::WritePortB() {
-    writeLedByte(Port::B);
-}
-void MainForm::WritePortC() {
-    writeLedByte(Port::C);
-}
-
-void MainForm::runWriteRoutine(Port port) {
-    static constexpr std::array<void (MainForm::*)(), card::kPortCount> kWriteRoutines{
-        &MainForm::WritePortA, &MainForm::WritePortB, &MainForm::WritePortC};
-    (this->*kWriteRoutines[index(port)])();
-}
-
-card::PortLeds MainForm::portLeds(Port port) const {
-    card::PortLeds leds{};
-    for (std::size_t bit = 0; bit < leds.size(); ++bit) {
-        leds[bit] = ports_[index(port)].leds[bit]->fillStyle();
-    }
-    return leds;
-}
-
-void MainForm::setPortLeds(Port port, const card::PortLeds& leds) {
-    for (std::size_t bit = 0; bit < leds.size(); ++bit) {
-        ports_[index(port)].leds[bit]->setFillStyle(leds[bit]);
-    }
-}
-
-void MainForm::writeLedByte(Port port) {
-    fields_.LastResult = driver_.Out8255(fields_[port], card::portByte(portLeds(port)));
-}
-
-void MainForm::readPort(Port port) {
-    fields_.LastResult = driver_.In8255(fields_[port]);
-    ports_[index(port)].display->setText(
-        QString::fromStdString(card::inputDisplayText(fields_.LastResult)));
-}
-
-void MainForm::rewriteOutputsAfterModeSet(std::int16_t cardBase) {
-    // A mode-set word clears the 8255's output latches: put back what the LEDs show.
-    if (cardBase != fields_.BaseAddress) {
-        return;
-    }
-    for (Port port : card::kPorts) {
-        if (isOutput(port)) {
-            runWriteRoutine(port);
-        }
-    }
-}
-
-// --- Auto Test -------------------------------------------------------------------
-
-std::uint8_t MainForm::outputByte(Port port) const {
-    return static_cast<std::uint8_t>(card::portByte(portLeds(port)) & 0xFF);
-}
-
-void MainForm::stopAutoTest() {
-    if (Timer2->isEnabled()) {
-        Command25Click(); // the designed stop: the reset tick, then "Auto Test"
-    }
-}
-
-void MainForm::rewriteCardState() {
-    if (dialog_ && dialog_->fields().ControlWord != 0) {
-        const std::int16_t cardBase = dialog_->fields().CardBase;
-        fields_.LastResult =
-            driver_.Out8255(card::portMap(cardBase).control, dialog_->fields().ControlWord);
-        rewriteOutputsAfterModeSet(cardBase);
-    }
-}
-
-void MainForm::Command25Click() {
-    if (Timer2->isEnabled()) {
-        Timer2->setEnabled(false);
-        fields_.Direction = card::Direction::Plus;
-        fields_.StepValue = -1;
-        Timer2Timer(); // the reset tick
-        Command25->setText(text(card::kAutoTestCaption));
-        return;
-    }
-    fields_.Direction = card::Direction::Plus;
-    Timer2->setEnabled(true);
-    fields_.CounterMode = static_cast<std::int16_t>(~fields_.CounterMode);
-}
-
-void MainForm::Timer2Timer() {
-    if (fields_.CounterMode == -1) {
-        CounterTick();
-    } else {
-        PatternTick();
-    }
-}
-
-void MainForm::CounterTick() {
-    const card::Counter next = card::advanceCounter({fields_.StepValue, fields_.Direction});
-    fields_.StepValue = next.step;
-    fields_.Direction = next.direction;
-    if (next.direction != card::Direction::None) {
-        Command25->setText(QString::fromStdString(card::counterCaption(next)));
-    }
-
-    const card::PortLeds leds = card::counterLeds(fields_.StepValue);
-    for (Port port : card::kPorts) {
-        setPortLeds(port, leds);
-    }
-    for (Port port : card::kPorts) {
-        if (isOutput(port)) {
-            fields_.LastResult = driver_.Out8255(fields_[port], fields_.StepValue);
-        } else {
-            readPort(port);
-        }
-    }
-}
-
-void MainForm::PatternTick() {
-    Command25->setText(text(card::kPatternCaption));
-    card::PortLeds ac = card::kAllDark;
-    card::PortLeds b = card::kAllDark;
-    if (fields_.StepValue == -1) {
-        fields_.StepValue = 0;
-    } else {
-        // One either/or: read as two tests in turn, "+" would become "-" and at once "+"
-        // again, and the patterns would never alternate.
-        const bool plus = fields_.Direction == card::Direction::Plus;
-        ac = card::patternLeds(plus ? card::Phase::Plus : card::Phase::Minus);
-        fields_.Direction = plus ? card::Direction::Minus : card::Direction::Plus;
-        b = card::complement(ac);
-    }
-    setPortLeds(Port::A, ac);
-    setPortLeds(Port::B, b);
-    setPortLeds(Port::C, ac);
-    for (Port port : card::kPorts) {
-        if (isOutput(port)) {
-            runWriteRoutine(port);
-        } else {
-            readPort(port);
-        }
-    }
 }

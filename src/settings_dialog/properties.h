@@ -1,64 +1,49 @@
 #pragma once
 
-#include "card/encoding.h"
+#include "forms/properties.h"
+#include "forms/views.h"
 
 #include <QWidget>
 
-#include <cstdint>
+#include <array>
 
 class QPushButton;
-class SettingsHost;
 
-namespace card {
-class PortDriver;
-}
 namespace toolkit {
 class MessageService;
 }
 
-// The port settings dialog: the direction of each port, programmed into the 8255 as a
-// mode 0 control word at base + 3. Hidden, never destroyed, after OK, so the choices
-// stay from one showing to the next.
-class Properties final : public QWidget {
+// The port settings dialog, a Qt view of the designed dialog's behaviour: the direction
+// of each port, programmed into the 8255 as a mode 0 control word at base + 3. Hidden,
+// never destroyed, after OK, so the choices stay from one showing to the next.
+class Properties final : public QWidget, private forms::PropertiesView {
     Q_OBJECT
 public:
-    struct Fields {
-        std::int16_t LastResult = 0;
-        std::int16_t AddressError = 0;
-        card::ControlWordBits bits;
-        std::int16_t CardBase = 0;
-        std::int16_t ControlWord = 0;
-    };
+    using Fields = forms::Properties::Fields;
 
-    // A tool window of parent, which is the main window that host stands for.
-    Properties(SettingsHost& host, QWidget* parent, card::PortDriver& driver,
-               toolkit::MessageService& messages);
+    // A tool window of parent, the main window.
+    Properties(forms::Properties& logic, QWidget* parent, toolkit::MessageService& messages);
 
-    const Fields& fields() const { return fields_; }
-
-signals:
-    // The control word has just been written to the card at cardBase + 3.
-    void controlWordWritten(std::int16_t cardBase);
+    const Fields& fields() const { return logic_.fields(); }
+    // What the behaviour drives.
+    forms::PropertiesView& view() { return *this; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* addOption(QWidget* frame, const QString& name, const QString& caption, int left,
-                           bool selected);
-    void Command1Click();
-    bool rumus(const QString& nilai);
+    bool optionValue(forms::DialogControl option) const override;
+    void setFormVisible(bool visible) override;
+    void showMessageBox(const forms::Message& message) override;
 
-    SettingsHost& host_;
-    card::PortDriver& driver_;
+    QPushButton* addOption(QWidget* frame, forms::DialogControl id, const QString& caption,
+                           int left, bool selected);
+    QWidget* control(forms::DialogControl id) const {
+        return controls_[static_cast<std::size_t>(forms::index(id))];
+    }
+    void add(forms::DialogControl id, QWidget* widget);
+
+    forms::Properties& logic_;
     toolkit::MessageService& messages_;
-    Fields fields_;
-
-    QPushButton* Option1 = nullptr;
-    QPushButton* Option2 = nullptr;
-    QPushButton* Option3 = nullptr;
-    QPushButton* Option4 = nullptr;
-    QPushButton* Option5 = nullptr;
-    QPushButton* Option6 = nullptr;
-    QPushButton* Command1 = nullptr;
+    std::array<QWidget*, forms::kDialogControlCount> controls_{};
 };

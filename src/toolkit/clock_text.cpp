@@ -22,9 +22,14 @@ QString withoutTimeZone(const QString& timeFormat) {
     return result.simplified();
 }
 
+forms::ClockReading clockReading(const QDateTime& now, const QLocale& locale) {
+    return {locale.toString(now.date(), QLocale::ShortFormat).toStdU16String(),
+            locale.toString(now.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)))
+                .toStdU16String()};
+}
+
 QString clockText(const QDateTime& now, const QLocale& locale) {
-    return locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" --- ") +
-           locale.toString(now.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+    return QString::fromStdU16String(forms::clockCaption(clockReading(now, locale)));
 }
 
 } // namespace toolkit

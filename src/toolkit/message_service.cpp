@@ -10,12 +10,12 @@
 
 namespace toolkit {
 
-Message mainWindowMessage(const QString& text) {
-    return {text, QStringLiteral("Error !@#$%"), MessageIcon::Information};
-}
-
-Message dialogMessage(const QString& text) {
-    return {text, QString::fromLatin1(kApplicationTitle), MessageIcon::None};
+Message messageFor(const forms::Message& message) {
+    return {QString::fromStdU16String(message.text),
+            message.title ? QString::fromStdU16String(*message.title)
+                          : QString::fromLatin1(kApplicationTitle),
+            message.icon == forms::MessageIcon::Information ? MessageIcon::Information
+                                                            : MessageIcon::None};
 }
 
 Message cardNotice(const QString& text) {

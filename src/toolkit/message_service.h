@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/views.h"
+
 #include <QString>
 
 class QObject;
@@ -16,11 +18,8 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
-// The main window's boxes: information icon and its own title.
-Message mainWindowMessage(const QString& text);
-// The settings dialog's boxes: no icon, and no title of their own, so the
-// application's title shows.
-Message dialogMessage(const QString& text);
+// A designed window's box: one given no title of its own shows the application's.
+Message messageFor(const forms::Message& message);
 // The program's own notices about the card and its driver.
 Message cardNotice(const QString& text);
 

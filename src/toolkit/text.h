@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/views.h"
+
 #include <QString>
 
 #include <string_view>
@@ -7,7 +9,7 @@
 namespace toolkit {
 
 // The program's name, which a message box given no title of its own shows.
-inline constexpr const char* kApplicationTitle = "Korvix Card Tester";
+inline constexpr const char* kApplicationTitle = forms::kApplicationTitle;
 
 // The windows' texts as the card logic reads them.
 inline std::u16string_view utf16View(const QString& text) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,17 @@ private:
 
     card::PortDriver* inner_;
 };
+
+// How a failing test prints a call: "Out(0x300, 5)", "In(0x301) = 255".
+inline void PrintTo(const RecordingDriver::Call& call, std::ostream* os) {
+    *os << (call.kind == RecordingDriver::Kind::Out ? "Out(0x" : "In(0x") << std::hex << call.port
+        << std::dec;
+    if (call.kind == RecordingDriver::Kind::Out) {
+        *os << ", " << call.value << ")";
+    } else {
+        *os << ") = " << call.value;
+    }
+}
 
 inline RecordingDriver::Call out(std::int16_t port, std::int16_t value) {
     return {RecordingDriver::Kind::Out, port, value};
