@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <string>
 #else
 #include <dlfcn.h>
 #include <link.h>
@@ -19,12 +21,157 @@ namespace driver {
 namespace {
 
 #ifdef _WIN32
-void* openLibrary(const std::string& name, std::string& error) {
-    HMODULE module = LoadLibraryA(name.c_str());
-    if (!module) {
-        error = "Windows error " + std::to_string(GetLastError());
+std::wstring wide(const std::string& text) {
+    if (text.empty()) {
+        return {};
     }
-    return reinterpret_cast<void*>(module);
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring result(std::size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size);
+    return result;
+}
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string result(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size, nullptr,
+                        nullptr);
+    return result;
+}
+
+std::wstring programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+std::wstring systemFolder() {
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring{};
+}
+
+std::string systemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length ? std::wstring(text, length) : std::wstring{};
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return (message.empty() ? std::string("Windows error") : utf8(message)) + " (error " +
+           std::to_string(code) + ")";
+}
+
+// The machine a PE file was built for, from its COFF header; 0 when the file is not one.
+WORD peMachine(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const auto readAt = [file](LONG offset, void* into, DWORD size) {
+        DWORD got = 0;
+        return SetFilePointer(file, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+               ReadFile(file, into, size, &got, nullptr) && got == size;
+    };
+    WORD machine = 0;
+    IMAGE_DOS_HEADER dos{};
+    DWORD signature = 0;
+    if (readAt(0, &dos, sizeof dos) && dos.e_magic == IMAGE_DOS_SIGNATURE && dos.e_lfanew > 0 &&
+        readAt(dos.e_lfanew, &signature, sizeof signature) && signature == IMAGE_NT_SIGNATURE) {
+        IMAGE_FILE_HEADER header{};
+        if (readAt(dos.e_lfanew + LONG(sizeof signature), &header, sizeof header)) {
+            machine = header.Machine;
+        }
+    }
+    CloseHandle(file);
+    return machine;
+}
+
+const char* machineName(WORD machine) {
+    switch (machine) {
+    case IMAGE_FILE_MACHINE_AMD64:
+        return "a 64-bit library (x64)";
+    case 0xAA64: // IMAGE_FILE_MACHINE_ARM64
+        return "a 64-bit library (ARM64)";
+    case IMAGE_FILE_MACHINE_IA64:
+        return "a 64-bit library (Itanium)";
+    default:
+        return nullptr;
+    }
+}
+
+// Why a library that exists could not be loaded, in words: a 64-bit build of the vendor's
+// library is the usual mistake, and the loader's own text for it says nothing of bits.
+std::string whyNotLoaded(const std::wstring& path, DWORD code) {
+    if (const char* kind = machineName(peMachine(path))) {
+        return utf8(path) + " is " + kind +
+               "; this 32-bit program can only load the 32-bit (x86) build of the vendor's "
+               "library";
+    }
+    return utf8(path) + ": " + systemMessage(code);
+}
+
+bool isBareName(const std::string& name) {
+    return name.find_first_of("\\/:") == std::string::npos;
+}
+
+// A bare name is looked for in the program's folder and in the system folder only, never
+// in the current folder or along PATH: a library planted beside a document the user
+// opened from must not load. Where the loader lacks the restricted search (Windows 7
+// without KB2533623), the two full paths are tried instead.
+void* openLibrary(const std::string& name, std::string& error) {
+    const std::wstring wideName = wide(name);
+    if (!isBareName(name)) {
+        HMODULE module = LoadLibraryExW(wideName.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!module) {
+            error = whyNotLoaded(wideName, GetLastError());
+        }
+        return reinterpret_cast<void*>(module);
+    }
+    const std::wstring folders[] = {programFolder(), systemFolder()};
+    HMODULE module =
+        LoadLibraryExW(wideName.c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    DWORD code = module ? 0 : GetLastError();
+    if (!module && code == ERROR_INVALID_PARAMETER) {
+        for (const std::wstring& folder : folders) {
+            module = LoadLibraryExW((folder + L"\\" + wideName).c_str(), nullptr,
+                                    LOAD_WITH_ALTERED_SEARCH_PATH);
+            code = module ? 0 : GetLastError();
+            if (module || code != ERROR_MOD_NOT_FOUND) {
+                break;
+            }
+        }
+    }
+    if (module) {
+        return reinterpret_cast<void*>(module);
+    }
+    for (const std::wstring& folder : folders) {
+        const std::wstring path = folder + L"\\" + wideName;
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            error = whyNotLoaded(path, code);
+            return nullptr;
+        }
+    }
+    error = "it is neither in the program's folder (" + utf8(folders[0]) +
+            ") nor in the system folder (" + utf8(folders[1]) + ")";
+    return nullptr;
 }
 void* findSymbol(void* handle, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
@@ -33,9 +180,11 @@ void closeLibrary(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
 }
 std::string loadedPath(void* handle) {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(handle), path, MAX_PATH);
-    return std::string(path, length);
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length =
+        GetModuleFileNameW(static_cast<HMODULE>(handle), path.data(), DWORD(path.size()));
+    path.resize(length);
+    return utf8(path);
 }
 #else
 // The folders the loader searches for a bare name on the program's behalf, in its order:

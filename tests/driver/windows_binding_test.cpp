@@ -1,6 +1,7 @@
 // The binding as a 32-bit Windows program sees it, run under wine against stand-in
 // "8255.dll" libraries: __stdcall, 16-bit arguments and results, loading at the first
-// call, plain and decorated export names, and a missing library.
+// call, plain and decorated export names, where the library is looked for, and the
+// libraries that cannot serve: missing, 64-bit, or lacking a function.
 #include "driver/fallback_driver.h"
 #include "driver/library_driver.h"
 #include "simulated_card/simulated_card.h"
@@ -9,7 +10,34 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
+
+std::wstring testFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring program(path, length);
+    return program.substr(0, program.find_last_of(L'\\'));
+}
+
+// The current folder changed for one test, and put back.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t saved[MAX_PATH];
+        saved_.assign(saved, GetCurrentDirectoryW(MAX_PATH, saved));
+        changed_ = SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(saved_.c_str()); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool changed() const { return changed_; }
+
+private:
+    std::wstring saved_;
+    bool changed_ = false;
+};
 
 template <typename Fn> Fn hook(const char* module, const char* name) {
     return reinterpret_cast<Fn>(
@@ -50,6 +78,41 @@ INSTANTIATE_TEST_SUITE_P(PlainAndDecorated, ExportNames,
                              return std::string(info.index == 0 ? "undecorated" : "decorated");
                          });
 
+TEST(WindowsBinding, ADllInTheCurrentFolderIsNeverLoaded) {
+    const CurrentFolder planted(testFolder() + L"\\planted");
+    ASSERT_TRUE(planted.changed());
+    driver::LibraryDriver driver("planted_8255.dll");
+    EXPECT_FALSE(driver.load());
+    EXPECT_EQ(GetModuleHandleA("planted_8255.dll"), nullptr);
+    EXPECT_NE(driver.loadError().find("neither in the program's folder"), std::string::npos)
+        << driver.loadError();
+    // The ordinary search would have taken it: the plant is a working library.
+    HMODULE ordinary = LoadLibraryA("planted_8255.dll");
+    EXPECT_NE(ordinary, nullptr);
+    if (ordinary) {
+        FreeLibrary(ordinary);
+    }
+}
+
+TEST(WindowsBinding, ASixtyFourBitDllIsRefusedInWords) {
+    const std::wstring path = testFolder() + L"\\x64\\8255.dll";
+    driver::LibraryDriver driver(std::string(path.begin(), path.end()));
+    EXPECT_FALSE(driver.load());
+    EXPECT_NE(driver.loadError().find("is a 64-bit library (x64)"), std::string::npos)
+        << driver.loadError();
+    EXPECT_NE(driver.loadError().find("32-bit (x86) build"), std::string::npos)
+        << driver.loadError();
+    EXPECT_EQ(driver.Out8255(0x303, 0x80), driver::LibraryDriver::kNotLoaded);
+}
+
+TEST(WindowsBinding, ADllLackingAFunctionIsNotUsed) {
+    driver::LibraryDriver driver("fake_out_only.dll");
+    EXPECT_FALSE(driver.load());
+    EXPECT_NE(driver.loadError().find("does not export In8255"), std::string::npos)
+        << driver.loadError();
+    EXPECT_EQ(GetModuleHandleA("fake_out_only.dll"), nullptr) << "and it is unloaded again";
+}
+
 TEST(WindowsBinding, AMissingDllFallsBackToTheSimulatedCard) {
     driver::LibraryDriver library("no-such-8255.dll");
     simulated::SimulatedCard simulated;
@@ -60,7 +123,10 @@ TEST(WindowsBinding, AMissingDllFallsBackToTheSimulatedCard) {
     driver.Out8255(0x300, 0x42);
     EXPECT_EQ(driver.In8255(0x300), 0x42);
     EXPECT_TRUE(driver.usingSimulated());
-    EXPECT_NE(reason.find("no-such-8255.dll could not be loaded"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("no-such-8255.dll could not be loaded: it is neither in the program's "
+                          "folder"),
+              std::string::npos)
+        << reason;
 }
 
 } // namespace
