@@ -4,7 +4,8 @@
 #   2. the same suite built again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. memcheck of the card logic and driver binding tests;
 #   4. the address parser's fuzzer for a minute from its seed corpus;
-#   5. the Qt-free parts cross-compiled for 32-bit Windows, tested under wine;
+#   5. the 32-bit Windows program and its installer (scripts/build-windows.sh), tested
+#      under wine;
 #   6. the Debian package: built, checked, installed (with apt on CI, staged in the build
 #      tree elsewhere) and driven end to end on Xvfb with xdotool;
 #   7. the benchmarks, each run once briefly so they cannot rot;
@@ -12,7 +13,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
-    g++-mingw-w64-i686 wine wine32:i386 \
     xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev poppler-utils \
     sigrok-cli dbus-daemon openbox x11-utils lintian
 jobs=$(nproc)
@@ -49,14 +49,8 @@ rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
 build/fuzz/tests/address_fuzz -max_total_time=60 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus 2>&1 | tail -n 8
 
-step "32-bit Windows binding under wine"
-# Optimised and without frame pointers: a caller and a library that disagree on who pops
-# the arguments then crash at once instead of being repaired by the frame pointer.
-cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fomit-frame-pointer -DKORVIX_BUILD_GUI=OFF \
-    -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
-cmake --build build/win32 -j "$jobs"
-WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all ctest --test-dir build/win32 --output-on-failure
+step "32-bit Windows program, tested under wine"
+scripts/build-windows.sh
 
 step "Debian package, installed and driven end to end"
 cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \

@@ -5,6 +5,8 @@
 #include <utility>
 
 #ifdef _WIN32
+#include "driver/windows_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -21,28 +23,6 @@ namespace driver {
 namespace {
 
 #ifdef _WIN32
-std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size);
-    return result;
-}
-
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string result(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size, nullptr,
-                        nullptr);
-    return result;
-}
-
 std::wstring programFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the 32-bit Windows program and its installer on Debian, and tests them under wine:
+#   1. installs what it needs with apt-get (the i686 mingw-w64 toolchain, wine, NSIS, Xvfb);
+#   2. cross-builds, optimised and without frame pointers (a caller and a library that
+#      disagree on who pops the arguments then crash at once instead of being repaired by
+#      the frame pointer), warnings as errors, the C++ runtime linked in statically;
+#   3. runs the Windows tests under wine, on an Xvfb of their own for those with windows;
+#   4. packs the installer with CPack's NSIS generator and leaves it in build/.
+# Wine keeps one prefix per purpose under build/ (the first start of a prefix is slow).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 wine wine32:i386 nsis \
+    xvfb imagemagick
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+tree=build/win32
+
+cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fomit-frame-pointer \
+    -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
+cmake --build "$tree" -j "$jobs"
+
+display_dir=$(mktemp -d)
+xvfb=""
+cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$display_dir"; }
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_dir/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$display_dir/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$display_dir/display")
+export WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix"
+ctest --test-dir "$tree" --output-on-failure
+
+(cd "$tree" && cpack -G NSIS >/dev/null)
+installer=$(ls "$tree"/korvix-card-tester-*-win32.exe)
+cp "$installer" build/
+echo "installer: build/$(basename "$installer")"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace win32 {
+
+// When the beats of a periodic timer are due, in nanoseconds of a steady clock: on a grid
+// from its start, so lateness never accumulates into drift. A beat that could not be
+// taken in time is taken late, once; beats passed over meanwhile are skipped, not made up.
+class BeatSchedule {
+public:
+    explicit BeatSchedule(std::int64_t periodNs)
+        : period_(periodNs) {}
+
+    void start(std::int64_t now) { next_ = now + period_; }
+    std::int64_t next() const { return next_; }
+    // True when a beat is due at now; the schedule then moves to the next beat to come.
+    bool take(std::int64_t now);
+    // Skips every beat due by now without taking it: those that fell while a modal box
+    // kept the handlers from running.
+    void skipPast(std::int64_t now);
+
+private:
+    std::int64_t period_;
+    std::int64_t next_ = 0;
+};
+
+// A 500 ms timer of the windows, feeding the message loop: a waitable timer set for each
+// beat's exact time, high resolution where Windows has it (10 1803 on), else with the
+// system timer at 1 ms. A plain SetTimer would tick in steps of about 15.6 ms.
+// Silent while a modal box is open, as on Linux, so a tick never runs inside a handler
+// that waits on a box.
+class Beat {
+public:
+    static constexpr std::int64_t kPeriodNs = 500'000'000;
+
+    explicit Beat(std::function<void()> onTick, std::int64_t periodNs = kPeriodNs);
+    ~Beat();
+    Beat(const Beat&) = delete;
+    Beat& operator=(const Beat&) = delete;
+
+    bool isEnabled() const { return enabled_; }
+    // Enabling a running beat leaves its grid alone.
+    void setEnabled(bool enabled);
+
+    // Runs the program's message loop until WM_QUIT, taking every enabled beat on time;
+    // dialog is given each message first for keyboard navigation (IsDialogMessage).
+    static int runMessageLoop(const std::function<bool(MSG&)>& preTranslate = {});
+    // A modal box has closed: the beats that fell while it was open are skipped.
+    static void modalEnded();
+
+    // Nanoseconds of the steady clock the beats keep (QueryPerformanceCounter).
+    static std::int64_t now();
+
+private:
+    void arm();
+    void signalled();
+
+    std::function<void()> onTick_;
+    BeatSchedule schedule_;
+    HANDLE timer_ = nullptr;
+    bool enabled_ = false;
+};
+
+} // namespace win32

@@ -1,0 +1,408 @@
+#include "win32_window/form.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace win32 {
+namespace {
+
+constexpr const wchar_t* kFormClass = L"KorvixForm";
+constexpr const wchar_t* kLedClass = L"KorvixLed";
+constexpr UINT_PTR kForwarding = 1;
+
+// A Led keeps its fill colour in GWLP_USERDATA and its fill style as its text: "0" lit
+// (solid), "1" dark (transparent), as the indicators' fill style reads.
+LRESULT CALLBACK ledProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area;
+        GetClientRect(window, &area);
+        wchar_t style[2] = L"1";
+        GetWindowTextW(window, style, 2);
+        const bool lit = style[0] == L'0';
+        HBRUSH fill = lit ? CreateSolidBrush(COLORREF(GetWindowLongPtrW(window, GWLP_USERDATA)))
+                          : GetSysColorBrush(COLOR_BTNFACE);
+        FillRect(dc, &area, fill);
+        FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        if (lit) {
+            DeleteObject(fill);
+        }
+        EndPaint(window, &paint);
+        return 0;
+    }
+    if (message == WM_SETTEXT) {
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return result;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::wstring fontDescription(const FontSpec& font) {
+    wchar_t size[32];
+    std::swprintf(size, 32, L"%g", font.points);
+    return font.face + L"|" + size + (font.bold ? L"|bold" : L"|regular") +
+           (font.italic ? L"|italic" : L"|upright");
+}
+
+} // namespace
+
+void Form::registerClasses(HINSTANCE instance) {
+    INITCOMMONCONTROLSEX common{sizeof common, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&common);
+
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = windowProc;
+    form.hInstance = instance;
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+
+    WNDCLASSEXW led{};
+    led.cbSize = sizeof led;
+    led.lpfnWndProc = ledProc;
+    led.hInstance = instance;
+    led.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    led.lpszClassName = kLedClass;
+    RegisterClassExW(&led);
+}
+
+Form::Form(FormSpec form, std::vector<ControlSpec> controls, HWND owner)
+    : spec_(std::move(form)) {
+    for (ControlSpec& spec : controls) {
+        controls_.push_back({std::move(spec), nullptr});
+    }
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    window_ = CreateWindowExW(spec_.exStyle, kFormClass, spec_.title.c_str(), spec_.style,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, instance,
+                              this);
+    if (spec_.icon) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(spec_.icon));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(spec_.icon));
+    }
+    dpi_ = dpiOf(window_);
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                               nullptr, instance, nullptr);
+    createControls();
+    layOut();
+}
+
+Form::~Form() {
+    for (const Control& control : controls_) {
+        if (const auto atom = static_cast<ATOM>(
+                reinterpret_cast<UINT_PTR>(RemovePropW(control.window, kFontProperty)))) {
+            GlobalDeleteAtom(atom);
+        }
+    }
+    if (window_) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    for (const auto& [colour, made] : brushes_) {
+        DeleteObject(made);
+    }
+}
+
+const Form::Control* Form::find(int id) const {
+    for (const Control& control : controls_) {
+        if (control.spec.id == id) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+HWND Form::control(int id) const {
+    const Control* found = find(id);
+    return found ? found->window : nullptr;
+}
+
+void Form::createControls() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (Control& control : controls_) {
+        const ControlSpec& spec = control.spec;
+        const wchar_t* kind = L"STATIC";
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+        DWORD exStyle = 0;
+        switch (spec.kind) {
+        case ControlKind::Label:
+            style |= SS_NOPREFIX | (spec.align == Align::Centre ? SS_CENTER : SS_LEFT);
+            break;
+        case ControlKind::TextBox:
+        case ControlKind::Display:
+            kind = L"EDIT";
+            exStyle = WS_EX_CLIENTEDGE;
+            style |= ES_AUTOHSCROLL | (spec.align == Align::Centre ? ES_CENTER : ES_LEFT);
+            style |= spec.kind == ControlKind::Display ? ES_READONLY : WS_TABSTOP;
+            break;
+        case ControlKind::Toggle:
+            kind = L"BUTTON";
+            style |= BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP;
+            break;
+        case ControlKind::Command:
+            kind = L"BUTTON";
+            style |= BS_PUSHBUTTON | WS_TABSTOP;
+            break;
+        case ControlKind::Option:
+            kind = L"BUTTON";
+            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE | (spec.firstOption ? WS_GROUP | WS_TABSTOP : 0);
+            break;
+        case ControlKind::Frame:
+            kind = L"BUTTON";
+            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+            break;
+        case ControlKind::Led:
+            kind = kLedClass;
+            break;
+        }
+        HWND parent = spec.parent ? this->control(spec.parent) : window_;
+        const std::wstring caption =
+            spec.kind == ControlKind::Led ? std::wstring(L"1") : spec.caption;
+        control.window =
+            CreateWindowExW(exStyle, kind, caption.c_str(), style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance,
+                            nullptr);
+        if (spec.kind == ControlKind::Led) {
+            SetWindowLongPtrW(control.window, GWLP_USERDATA, LONG_PTR(spec.fillColour));
+        }
+        if (spec.kind == ControlKind::Frame) {
+            // A group box as a container: what its controls tell goes on to the form.
+            SetWindowSubclass(control.window, forwardingProc, kForwarding,
+                              reinterpret_cast<DWORD_PTR>(this));
+        }
+        if (spec.kind == ControlKind::TextBox) {
+            SetWindowSubclass(control.window, forwardingProc, kForwarding,
+                              reinterpret_cast<DWORD_PTR>(this));
+            if (spec.maxLength > 0) {
+                SendMessageW(control.window, EM_LIMITTEXT, WPARAM(spec.maxLength), 0);
+            }
+        }
+        const FontSpec& font = spec.font ? *spec.font : spec_.font;
+        SetPropW(control.window, kFontProperty,
+                 reinterpret_cast<HANDLE>(
+                     static_cast<UINT_PTR>(GlobalAddAtomW(fontDescription(font).c_str()))));
+        if (!spec.tooltip.empty()) {
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = window_;
+            tool.uId = reinterpret_cast<UINT_PTR>(control.window);
+            tool.lpszText = const_cast<wchar_t*>(control.spec.tooltip.c_str());
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+        EnableWindow(control.window, spec.enabled);
+        if (spec.visible) {
+            ShowWindow(control.window, SW_SHOWNA);
+        }
+    }
+}
+
+void Form::layOut() {
+    RECT client = pixels(spec_.clientSize, dpi_);
+    client = {0, 0, client.right - client.left, client.bottom - client.top};
+    AdjustWindowRectEx(&client, spec_.style, FALSE, spec_.exStyle);
+    SetWindowPos(window_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const Control& control : controls_) {
+        const FontSpec& font = control.spec.font ? *control.spec.font : spec_.font;
+        SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(font, dpi_)),
+                     FALSE);
+        const RECT place = pixels(control.spec.place, dpi_);
+        SetWindowPos(control.window, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (control.spec.sizesItself) {
+            sizeToCaption(control);
+        }
+    }
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Form::sizeToCaption(const Control& control) {
+    const std::wstring caption = text(control.spec.id);
+    HDC dc = GetDC(control.window);
+    HGDIOBJ was = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control.window,
+                                                                           WM_GETFONT, 0, 0)));
+    RECT size{0, 0, 0, 0};
+    DrawTextW(dc, caption.empty() ? L" " : caption.c_str(), -1, &size,
+              DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    SelectObject(dc, was);
+    ReleaseDC(control.window, dc);
+    SetWindowPos(control.window, nullptr, 0, 0, size.right, size.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::wstring Form::text(int id) const {
+    HWND window = control(id);
+    std::wstring result(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    result.resize(std::size_t(GetWindowTextW(window, result.data(), int(result.size()))));
+    return result;
+}
+
+void Form::setText(int id, const std::wstring& text) {
+    if (const Control* found = find(id)) {
+        SetWindowTextW(found->window, text.c_str());
+        if (found->spec.sizesItself) {
+            sizeToCaption(*found);
+        }
+    }
+}
+
+void Form::setEnabled(int id, bool enabled) {
+    EnableWindow(control(id), enabled);
+}
+
+void Form::setVisible(int id, bool visible) {
+    ShowWindow(control(id), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Form::isVisible(int id) const {
+    return (GetWindowLongPtrW(control(id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool Form::checked(int id) const {
+    return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Form::setChecked(int id, bool checked) {
+    SendMessageW(control(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Form::setLit(int id, bool lit) {
+    SetWindowTextW(control(id), lit ? L"0" : L"1");
+}
+
+void Form::centre() {
+    RECT frame;
+    GetWindowRect(window_, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& area = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::show() {
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+}
+
+void Form::hide() {
+    ShowWindow(window_, SW_HIDE);
+}
+
+bool Form::preTranslate(MSG& message) {
+    return IsWindowVisible(window_) && IsDialogMessageW(window_, &message);
+}
+
+HBRUSH Form::brush(COLORREF colour) {
+    for (const auto& [made, handle] : brushes_) {
+        if (made == colour) {
+            return handle;
+        }
+    }
+    HBRUSH made = CreateSolidBrush(colour);
+    brushes_.emplace_back(colour, made);
+    return made;
+}
+
+LRESULT Form::colourFor(HWND child, HDC dc, UINT message) {
+    const Control* found = nullptr;
+    for (const Control& control : controls_) {
+        if (control.window == child) {
+            found = &control;
+        }
+    }
+    const bool edit = message == WM_CTLCOLOREDIT ||
+                      (found && found->spec.kind == ControlKind::Display);
+    const COLORREF back = found && found->spec.backColour
+                              ? *found->spec.backColour
+                              : GetSysColor(edit ? COLOR_WINDOW : COLOR_BTNFACE);
+    if (found && found->spec.textColour) {
+        SetTextColor(dc, *found->spec.textColour);
+    } else {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    }
+    SetBkColor(dc, back);
+    return reinterpret_cast<LRESULT>(brush(back));
+}
+
+LRESULT CALLBACK Form::forwardingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR data) {
+    auto* form = reinterpret_cast<Form*>(data);
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        return form->handle(message, wParam, lParam);
+    case WM_GETDLGCODE:
+        // Enter reaches the address box instead of pressing a default button.
+        if (lParam && reinterpret_cast<MSG*>(lParam)->message == WM_KEYDOWN &&
+            reinterpret_cast<MSG*>(lParam)->wParam == VK_RETURN) {
+            return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTALLKEYS;
+        }
+        break;
+    case WM_CHAR:
+        if (form->onCharacter(GetDlgCtrlID(window), static_cast<wchar_t>(wParam))) {
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, forwardingProc, kForwarding);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            onCommand(LOWORD(wParam), HIWORD(wParam));
+        }
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        return colourFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message);
+    case WM_CLOSE:
+        onClose();
+        return 0;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        layOut();
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return form ? form->handle(message, wParam, lParam)
+                : DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace win32

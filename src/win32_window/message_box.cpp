@@ -1,0 +1,88 @@
+#include "win32_window/message_box.h"
+
+#include "win32_window/beat.h"
+#include "win32_window/text.h"
+
+#include <deque>
+#include <utility>
+
+namespace win32 {
+namespace {
+
+int openBoxes = 0;
+
+struct Waiting {
+    HWND owner;
+    Box box;
+};
+std::deque<Waiting>& waiting() {
+    static std::deque<Waiting> queue;
+    return queue;
+}
+
+constexpr UINT kShowWaiting = WM_APP + 1;
+
+// A message-only window, so that what is posted runs from the message loop, after the
+// handler that posted it.
+HWND poster();
+
+LRESULT CALLBACK posterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kShowWaiting) {
+        while (openBoxes == 0 && !waiting().empty()) {
+            Waiting next = std::move(waiting().front());
+            waiting().pop_front();
+            showBox(IsWindow(next.owner) ? next.owner : nullptr, next.box);
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND poster() {
+    static HWND window = [] {
+        WNDCLASSW kind{};
+        kind.lpfnWndProc = posterProc;
+        kind.hInstance = GetModuleHandleW(nullptr);
+        kind.lpszClassName = L"KorvixBoxPoster";
+        RegisterClassW(&kind);
+        return CreateWindowExW(0, kind.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               kind.hInstance, nullptr);
+    }();
+    return window;
+}
+
+UINT iconStyle(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Information:
+        return MB_ICONINFORMATION;
+    case BoxIcon::Warning:
+        return MB_ICONWARNING;
+    case BoxIcon::None:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool boxOpen() {
+    return openBoxes > 0;
+}
+
+void showBox(HWND owner, const Box& box) {
+    ++openBoxes;
+    MessageBoxW(owner, boxLines(box.text).c_str(), box.title.c_str(),
+                MB_OK | iconStyle(box.icon) | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+    --openBoxes;
+    Beat::modalEnded();
+    if (openBoxes == 0 && !waiting().empty()) {
+        PostMessageW(poster(), kShowWaiting, 0, 0);
+    }
+}
+
+void postBox(HWND owner, Box box) {
+    waiting().push_back({owner, std::move(box)});
+    PostMessageW(poster(), kShowWaiting, 0, 0);
+}
+
+} // namespace win32

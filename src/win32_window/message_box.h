@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace win32 {
+
+enum class BoxIcon { None, Information, Warning };
+
+// One modal box with an OK button, as the windows show it. Its text may end lines with a
+// carriage return alone.
+struct Box {
+    std::wstring text;
+    std::wstring title;
+    BoxIcon icon = BoxIcon::None;
+};
+
+// Shows the box and returns once the user has dismissed it. While it is open the beats
+// are silent, and boxes posted meanwhile wait.
+void showBox(HWND owner, const Box& box);
+
+// Shows the box once the handler that is running has finished, and never inside another
+// box: while one is open it waits, in order, and is shown after the last one closes.
+void postBox(HWND owner, Box box);
+
+// True while a box is open.
+bool boxOpen();
+
+} // namespace win32

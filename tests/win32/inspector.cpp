@@ -1,0 +1,74 @@
+// The end-to-end test's eyes on the Windows program, run under the same wine:
+//   inspector windows          the visible top-level windows: title, client origin and size
+//   inspector controls TITLE   every control of the window titled TITLE, one per line:
+//                              id, class, text, left, top, width, height, visible, enabled, font
+// Fields are tab-separated, texts in UTF-8 with line ends shown as \n; exit 1 when no window
+// has the title.
+#include "inspect.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    std::string shown;
+    for (wchar_t c : text) {
+        if (c == L'\r') {
+            continue;
+        }
+        if (c == L'\n') {
+            shown += "\\n";
+            continue;
+        }
+        char bytes[8];
+        const int n = WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes, 8, nullptr, nullptr);
+        shown.append(bytes, std::size_t(n > 0 ? n : 0));
+    }
+    return shown;
+}
+
+void printWindow(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    wchar_t name[128] = L"";
+    GetClassNameW(window, name, 128);
+    std::printf("%s\t%s\t%ld\t%ld\t%ld\t%ld\n", utf8(inspect::textOf(window)).c_str(),
+                utf8(name).c_str(), origin.x, origin.y, client.right, client.bottom);
+}
+
+BOOL CALLBACK printIfTitled(HWND window, LPARAM) {
+    if (IsWindowVisible(window) && GetWindowTextLengthW(window) > 0) {
+        printWindow(window);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wcscmp(argv[1], L"windows") == 0) {
+        EnumWindows(printIfTitled, 0);
+        return 0;
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"controls") == 0) {
+        HWND window = FindWindowW(nullptr, argv[2]);
+        if (!window) {
+            std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
+            return 1;
+        }
+        printWindow(window);
+        for (const inspect::Control& c : inspect::controls(window)) {
+            std::printf("%d\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%s\n", c.id,
+                        utf8(c.className).c_str(), utf8(c.text).c_str(), c.place.left,
+                        c.place.top, c.place.right - c.place.left, c.place.bottom - c.place.top,
+                        c.visible, c.enabled, utf8(c.font).c_str());
+        }
+        return 0;
+    }
+    std::fputs("usage: inspector windows | inspector controls TITLE\n", stderr);
+    return 2;
+}
