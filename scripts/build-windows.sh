@@ -31,7 +31,9 @@ export DISPLAY=:$(cat "$display_dir/display")
 export WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix"
 ctest --test-dir "$tree" --output-on-failure
 
-(cd "$tree" && cpack -G NSIS >/dev/null)
-installer=$(ls "$tree"/korvix-card-tester-*-win32.exe)
-cp "$installer" build/
-echo "installer: build/$(basename "$installer")"
+if [ -f "$tree/CPackConfig.cmake" ]; then
+    (cd "$tree" && cpack -G NSIS >/dev/null)
+    installer=$(ls "$tree"/korvix-card-tester-*-win32.exe)
+    cp "$installer" build/
+    echo "installer: build/$(basename "$installer")"
+fi
