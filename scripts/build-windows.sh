@@ -15,8 +15,10 @@ jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 tree=build/win32
 
+# -Wno-restrict: GCC 12 warns, falsely, that libstdc++'s own string concatenation
+# overlaps once it is inlined at -O3 (GCC bug 105651).
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fomit-frame-pointer \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-fomit-frame-pointer -Wno-restrict" \
     -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
 cmake --build "$tree" -j "$jobs"
 
