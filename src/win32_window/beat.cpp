@@ -32,8 +32,8 @@ std::vector<Beat*>& running() {
 
 HANDLE makeTimer() {
     constexpr DWORD kHighResolution = 0x00000002; // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-    if (HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution,
-                                              TIMER_ALL_ACCESS)) {
+    if (HANDLE timer =
+            CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS)) {
         return timer;
     }
     // Older Windows: a plain waitable timer wakes on the system timer's ticks, which

@@ -78,9 +78,9 @@ Form::Form(FormSpec form, std::vector<ControlSpec> controls, HWND owner)
         controls_.push_back({std::move(spec), nullptr});
     }
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    window_ = CreateWindowExW(spec_.exStyle, kFormClass, spec_.title.c_str(), spec_.style,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, instance,
-                              this);
+    window_ =
+        CreateWindowExW(spec_.exStyle, kFormClass, spec_.title.c_str(), spec_.style, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 100, 100, owner, nullptr, instance, this);
     if (spec_.icon) {
         SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(spec_.icon));
         SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(spec_.icon));
@@ -151,7 +151,8 @@ void Form::createControls() {
             break;
         case ControlKind::Option:
             kind = L"BUTTON";
-            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE | (spec.firstOption ? WS_GROUP | WS_TABSTOP : 0);
+            style |=
+                BS_AUTORADIOBUTTON | BS_PUSHLIKE | (spec.firstOption ? WS_GROUP | WS_TABSTOP : 0);
             break;
         case ControlKind::Frame:
             kind = L"BUTTON";
@@ -164,10 +165,9 @@ void Form::createControls() {
         HWND parent = spec.parent ? this->control(spec.parent) : window_;
         const std::wstring caption =
             spec.kind == ControlKind::Led ? std::wstring(L"1") : spec.caption;
-        control.window =
-            CreateWindowExW(exStyle, kind, caption.c_str(), style, 0, 0, 0, 0, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance,
-                            nullptr);
+        control.window = CreateWindowExW(exStyle, kind, caption.c_str(), style, 0, 0, 0, 0, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                         instance, nullptr);
         if (spec.kind == ControlKind::Led) {
             SetWindowLongPtrW(control.window, GWLP_USERDATA, LONG_PTR(spec.fillColour));
         }
@@ -226,8 +226,8 @@ void Form::layOut() {
 void Form::sizeToCaption(const Control& control) {
     const std::wstring caption = text(control.spec.id);
     HDC dc = GetDC(control.window);
-    HGDIOBJ was = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control.window,
-                                                                           WM_GETFONT, 0, 0)));
+    HGDIOBJ was =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control.window, WM_GETFONT, 0, 0)));
     RECT size{0, 0, 0, 0};
     DrawTextW(dc, caption.empty() ? L" " : caption.c_str(), -1, &size,
               DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
@@ -322,8 +322,8 @@ LRESULT Form::colourFor(HWND child, HDC dc, UINT message) {
             found = &control;
         }
     }
-    const bool edit = message == WM_CTLCOLOREDIT ||
-                      (found && found->spec.kind == ControlKind::Display);
+    const bool edit =
+        message == WM_CTLCOLOREDIT || (found && found->spec.kind == ControlKind::Display);
     const COLORREF back = found && found->spec.backColour
                               ? *found->spec.backColour
                               : GetSysColor(edit ? COLOR_WINDOW : COLOR_BTNFACE);

@@ -39,7 +39,7 @@ struct ControlSpec {
     COLORREF fillColour = RGB(0, 0, 0); // a Led's, while lit
     Align align = Align::Left;
     std::wstring tooltip;
-    int maxLength = 0; // a text box's, 0 for none
+    int maxLength = 0;        // a text box's, 0 for none
     bool sizesItself = false; // a label as wide and high as its caption
     bool visible = true;
     bool enabled = true;
@@ -103,8 +103,8 @@ private:
         HWND window = nullptr;
     };
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK forwardingProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam, UINT_PTR id, DWORD_PTR form);
+    static LRESULT CALLBACK forwardingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR id, DWORD_PTR form);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     const Control* find(int id) const;
     void createControls();

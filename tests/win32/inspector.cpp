@@ -63,9 +63,9 @@ int wmain(int argc, wchar_t** argv) {
         printWindow(window);
         for (const inspect::Control& c : inspect::controls(window)) {
             std::printf("%d\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%s\n", c.id,
-                        utf8(c.className).c_str(), utf8(c.text).c_str(), c.place.left,
-                        c.place.top, c.place.right - c.place.left, c.place.bottom - c.place.top,
-                        c.visible, c.enabled, utf8(c.font).c_str());
+                        utf8(c.className).c_str(), utf8(c.text).c_str(), c.place.left, c.place.top,
+                        c.place.right - c.place.left, c.place.bottom - c.place.top, c.visible,
+                        c.enabled, utf8(c.font).c_str());
         }
         return 0;
     }

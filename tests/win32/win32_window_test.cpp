@@ -27,11 +27,11 @@ TEST_P(TwipsAtDpi, RoundsToTheNearestPixel) {
     EXPECT_EQ(win32::twipsToPixels(GetParam().twips, GetParam().dpi), GetParam().pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layout, TwipsAtDpi,
-    ::testing::Values(TwipsCase{1215, 96, 81}, TwipsCase{5700, 96, 380}, TwipsCase{135, 96, 9},
-                      TwipsCase{5700, 144, 570}, TwipsCase{1215, 120, 101},
-                      TwipsCase{495, 192, 66}, TwipsCase{7, 96, 0}, TwipsCase{8, 96, 1}));
+INSTANTIATE_TEST_SUITE_P(Layout, TwipsAtDpi,
+                         ::testing::Values(TwipsCase{1215, 96, 81}, TwipsCase{5700, 96, 380},
+                                           TwipsCase{135, 96, 9}, TwipsCase{5700, 144, 570},
+                                           TwipsCase{1215, 120, 101}, TwipsCase{495, 192, 66},
+                                           TwipsCase{7, 96, 0}, TwipsCase{8, 96, 1}));
 
 TEST(FontHeight, IsTheDesignedPointSizeAtTheDpi) {
     EXPECT_EQ(win32::fontHeight(9.75, 96), -13);
