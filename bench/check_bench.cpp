@@ -15,16 +15,16 @@ namespace {
 using Card = simulated::SimulatedCard;
 
 void report(const char* list, bool faulty) {
-    const check::Wiring wiring = *check::parseWiring(list).wiring;
+    const card::Plug wiring = *card::Plug::parse(list);
     int nets = 0;
-    for (const auto& cable : wiring.cables) {
-        nets += int(cable.first.size());
+    for (const card::Cable& cable : wiring.cables()) {
+        nets += cable.count;
     }
     const int floor = 2 * 2 * int(std::ceil(std::log2(nets + 2)));
     Card card;
-    card.setCables(wiring.names());
+    card.setPlug(wiring);
     if (faulty) {
-        card.setFault({Card::FaultKind::Short, 0, 1, 0, 2});
+        card.setFault({Card::FaultKind::Short, 1, 2});
     }
     check::CardCheck run(card, {0x300, wiring, 0});
     const check::CheckResult& r = run.run();
@@ -34,11 +34,11 @@ void report(const char* list, bool faulty) {
 }
 
 void checkOnTheSimulatedCard(benchmark::State& state) {
-    const check::Wiring wiring = *check::parseWiring(check::kDefaultWiring).wiring;
+    const card::Plug wiring = *card::Plug::parse(card::kDefaultPlug);
     Card card;
-    card.setCables(wiring.names());
+    card.setPlug(wiring);
     if (state.range(0)) {
-        card.setFault({Card::FaultKind::Short, 0, 1, 0, 2});
+        card.setFault({Card::FaultKind::Short, 1, 2});
     }
     for (auto _ : state) {
         check::CardCheck run(card, {0x300, wiring, 0});
@@ -51,7 +51,7 @@ void checkOnTheSimulatedCard(benchmark::State& state) {
 BENCHMARK(checkOnTheSimulatedCard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    for (const char* list : {check::kDefaultWiring, "A-B", "A-C", "B-C", "CL-CH"}) {
+    for (const char* list : card::kOfferedPlugs) {
         report(list, false);
         report(list, true);
     }

@@ -63,5 +63,8 @@ std::int16_t controlWord(const ControlWordBits& bits);
 // Mode 0 with every port an input, as the 8255 comes out of reset: the state that drives
 // no line, in which the check and the monitor leave the card.
 inline constexpr std::int16_t kAllInputsControl = 0x9B;
+// Mode 0 with port A the only output: the check's probe of a card, where whatever a plug
+// joins port A to is an input and nothing is driven against it.
+inline constexpr std::int16_t kPortAOutputControl = 0x8B;
 
 } // namespace card

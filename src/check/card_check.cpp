@@ -12,14 +12,12 @@
 namespace check {
 namespace {
 
-constexpr int kPorts = 3;
+using card::kLines;
+using card::lineBit;
+using card::lineName;
 
 int portOf(int pin) {
-    return pin / 8;
-}
-
-std::uint32_t bitOf(int pin) {
-    return 1u << pin;
+    return static_cast<int>(card::portOfLine(pin));
 }
 
 // The smallest k with 2^k >= n + 2: enough bits for the codes 1..n, none all 0 or all 1.
@@ -119,31 +117,31 @@ CardCheck::~CardCheck() = default;
 void CardCheck::planPhases() {
     for (int direction = 0; direction < 2; ++direction) {
         Phase phase;
-        for (const Cable& cable : options_.wiring.cables) {
-            const auto& out = direction == 0 ? cable.first : cable.second;
-            const auto& in = direction == 0 ? cable.second : cable.first;
-            phase.drivers.insert(phase.drivers.end(), out.begin(), out.end());
-            phase.receivers.insert(phase.receivers.end(), in.begin(), in.end());
+        for (const card::Cable& cable : options_.plug.cables()) {
+            for (int i = 0; i < cable.count; ++i) {
+                phase.drivers.push_back(direction == 0 ? cable.first + i : cable.second + i);
+                phase.receivers.push_back(direction == 0 ? cable.second + i : cable.first + i);
+            }
         }
-        for (int pin = 0; pin < kPins; ++pin) {
-            if (options_.wiring.partner(pin) < 0) {
+        for (int pin = 0; pin < kLines; ++pin) {
+            if (!options_.plug.wires(pin)) {
                 phase.unused.push_back(pin);
             }
         }
         card::ControlWordBits bits;
         bits.PaIn = bits.PbIn = bits.PcLowerIn = bits.PcUpperIn = 1;
         for (const int pin : phase.drivers) {
-            switch (groupOf(pin)) {
-            case Group::A:
+            switch (card::groupOf(pin)) {
+            case card::Group::A:
                 bits.PaIn = 0;
                 break;
-            case Group::B:
+            case card::Group::B:
                 bits.PbIn = 0;
                 break;
-            case Group::CLow:
+            case card::Group::CLow:
                 bits.PcLowerIn = 0;
                 break;
-            case Group::CHigh:
+            case card::Group::CHigh:
                 bits.PcUpperIn = 0;
                 break;
             }
@@ -207,7 +205,7 @@ bool CardCheck::driverFailed(const std::string& what) {
 bool CardCheck::presence() {
     const card::PortMap map = card::portMap(options_.base);
     // Port A alone drives: whatever the plug joins it to is an input.
-    if (!write(map.control, 0x8B)) {
+    if (!write(map.control, card::kPortAOutputControl)) {
         return false;
     }
     for (const std::int16_t pattern : {0x55, 0xAA}) {
@@ -274,8 +272,8 @@ bool CardCheck::applyVector(Phase& phase, const Vector& vector) {
             return false;
         }
     }
-    std::array<int, kPorts> bytes{};
-    std::array<bool, kPorts> written{};
+    std::array<int, card::kPortCount> bytes{};
+    std::array<bool, card::kPortCount> written{};
     for (int net = 0; net < phase.nets(); ++net) {
         const int pin = phase.drivers[std::size_t(net)];
         written[std::size_t(portOf(pin))] = true;
@@ -283,13 +281,13 @@ bool CardCheck::applyVector(Phase& phase, const Vector& vector) {
             bytes[std::size_t(portOf(pin))] |= 1 << (pin % 8);
         }
     }
-    std::array<bool, kPorts> readBack{};
+    std::array<bool, card::kPortCount> readBack{};
     for (const auto* pins : {&phase.receivers, &phase.unused}) {
         for (const int pin : *pins) {
             readBack[std::size_t(portOf(pin))] = true;
         }
     }
-    for (int port = 0; port < kPorts; ++port) {
+    for (int port = 0; port < card::kPortCount; ++port) {
         if (written[std::size_t(port)] &&
             !write(map[card::kPorts[std::size_t(port)]], std::int16_t(bytes[std::size_t(port)]))) {
             return false;
@@ -299,13 +297,13 @@ bool CardCheck::applyVector(Phase& phase, const Vector& vector) {
         settle_(options_.settleMicroseconds);
     }
     std::uint32_t levels = 0;
-    for (int port = 0; port < kPorts; ++port) {
+    for (int port = 0; port < card::kPortCount; ++port) {
         std::int16_t value = 0;
         if (readBack[std::size_t(port)]) {
             if (!read(map[card::kPorts[std::size_t(port)]], value)) {
                 return false;
             }
-            levels |= std::uint32_t(value) << (8 * port);
+            levels |= card::toLines(card::kPorts[std::size_t(port)], std::uint8_t(value));
         }
     }
     phase.levels.push_back(levels);
@@ -317,13 +315,13 @@ bool CardCheck::detectionFailed(const Phase& phase) const {
     for (std::size_t v = 0; v < phase.detection; ++v) {
         const std::uint32_t levels = phase.levels[v];
         for (int net = 0; net < phase.nets(); ++net) {
-            const bool high = levels & bitOf(phase.receivers[std::size_t(net)]);
+            const bool high = levels & lineBit(phase.receivers[std::size_t(net)]);
             if (high != bool(phase.vectors[v].drive[std::size_t(net)])) {
                 return true;
             }
         }
         for (const int pin : phase.unused) {
-            if (!(levels & bitOf(pin))) {
+            if (!(levels & lineBit(pin))) {
                 return true; // nothing drives it: it floats high
             }
         }
@@ -365,7 +363,7 @@ void CardCheck::diagnose(const Phase& phase) {
     const int n = phase.nets();
     const std::size_t first = phase.detection;
     const auto level = [&](std::size_t vector, int pin) {
-        return (phase.levels[first + vector] & bitOf(pin)) != 0;
+        return (phase.levels[first + vector] & lineBit(pin)) != 0;
     };
     // The nets under whose walking zero the pin reads low, and under whose walking one it
     // reads high.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "card/address.h"
+#include "card/lines.h"
+#include "card/plug.h"
 #include "card/port_driver.h"
-#include "check/wiring.h"
 
 #include <array>
 #include <cstdint>
@@ -10,6 +12,10 @@
 #include <vector>
 
 namespace check {
+
+// Between writing a vector and reading it, unless asked otherwise: enough for a card's
+// lines and a short plug; slow or opto-isolated cards want more.
+inline constexpr int kDefaultSettleMicroseconds = 100;
 
 // What the check found on one pin.
 enum class Outcome { Pass, StuckHigh, StuckLow, Short, Crossed, Open, Unused };
@@ -30,7 +36,7 @@ const char* verdictCaption(Verdict verdict); // "PASS", "FAIL", "NOT TESTED"
 struct CheckResult {
     Verdict verdict = Verdict::NotTested;
     std::string reason; // why not tested
-    std::array<PinResult, kPins> pins{};
+    std::array<PinResult, card::kLines> pins{};
     int vectors = 0;     // test vectors applied
     int driverCalls = 0; // calls into the driver, all of them
 };
@@ -63,9 +69,9 @@ struct CheckResult {
 class CardCheck {
 public:
     struct Options {
-        std::int16_t base = 0x300;
-        Wiring wiring;
-        int settleMicroseconds = 100;
+        std::int16_t base = card::kFirstBase;
+        card::Plug plug;
+        int settleMicroseconds = kDefaultSettleMicroseconds;
     };
     using Settle = std::function<void(int microseconds)>;
 

@@ -37,16 +37,16 @@ std::string resultTable(const CheckRecord& record) {
         return table + "Not tested: " + r.reason + "\n";
     }
     table += "pin  result      with\n";
-    for (int pin = 0; pin < kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const PinResult& p = r.pins[std::size_t(pin)];
         std::string with;
         for (const int other : p.with) {
             if (!with.empty()) {
                 with += ',';
             }
-            with += lineName(other);
+            with += card::lineName(other);
         }
-        std::string line = lineName(pin) + "   " + outcomeName(p.outcome);
+        std::string line = card::lineName(pin) + "   " + outcomeName(p.outcome);
         line.resize(17, ' ');
         table += line + with + "\n";
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/address.h"
 #include "check/card_check.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ struct CheckRecord {
     std::string tester;  // program name and version
     std::string started; // ISO 8601 with the zone
     long long durationMs = 0;
-    std::int16_t base = 0x300;
+    std::int16_t base = card::kFirstBase;
     std::vector<std::string> wiring;
     std::string serial;
     std::string operatorName;

@@ -30,7 +30,7 @@ QString baseText(const CheckRecord& r) {
 QString withText(const check::PinResult& pin) {
     QStringList names;
     for (const int other : pin.with) {
-        names << q(check::lineName(other));
+        names << q(card::lineName(other));
     }
     return names.join(QStringLiteral(", "));
 }
@@ -89,16 +89,16 @@ QColor colourOf(Outcome outcome) {
 
 QByteArray json(const CheckRecord& r) {
     QJsonArray pins;
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
         QJsonObject o{
-            {QStringLiteral("pin"), q(check::lineName(pin))},
+            {QStringLiteral("pin"), q(card::lineName(pin))},
             {QStringLiteral("result"), QString::fromLatin1(check::outcomeName(p.outcome))},
             {QStringLiteral("detail"), q(p.detail)}};
         if (hasWith(p.outcome)) {
             QJsonArray with;
             for (const int other : p.with) {
-                with.append(q(check::lineName(other)));
+                with.append(q(card::lineName(other)));
             }
             o.insert(QStringLiteral("with"), with);
         }
@@ -167,7 +167,7 @@ QByteArray junit(const CheckRecord& r) {
         xml.writeEndElement();
     }
     xml.writeEndElement();
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
         if (p.outcome == Outcome::Unused) {
             continue;
@@ -175,7 +175,7 @@ QByteArray junit(const CheckRecord& r) {
         xml.writeStartElement(QStringLiteral("testcase"));
         xml.writeAttribute(QStringLiteral("classname"),
                            QStringLiteral("card.port%1").arg(QChar(u'A' + pin / 8)));
-        xml.writeAttribute(QStringLiteral("name"), q(check::lineName(pin)));
+        xml.writeAttribute(QStringLiteral("name"), q(card::lineName(pin)));
         xml.writeAttribute(QStringLiteral("time"), QStringLiteral("0"));
         if (notTested) {
             xml.writeStartElement(QStringLiteral("error"));
@@ -223,7 +223,7 @@ QByteArray html(const CheckRecord& r) {
     }
     page += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"420\" height=\"110\" "
                            "role=\"img\" aria-label=\"the 24 pins by result\">\n");
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const int x = 30 + 48 * (pin % 8);
         const int y = 10 + 34 * (pin / 8);
         page += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"40\" height=\"26\" fill=\"%3\" "
@@ -234,16 +234,15 @@ QByteArray html(const CheckRecord& r) {
                     .arg(colourOf(r.result.pins[std::size_t(pin)].outcome).name())
                     .arg(x + 20)
                     .arg(y + 17)
-                    .arg(q(check::lineName(pin)));
+                    .arg(q(card::lineName(pin)));
     }
     page += QStringLiteral("</svg>\n<table>\n<tr><th>Pin</th><th>Result</th><th>With</th>"
                            "<th>Detail</th></tr>\n");
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        page +=
-            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
-                .arg(q(check::lineName(pin)), QString::fromLatin1(check::outcomeName(p.outcome)),
-                     esc(withText(p)), esc(q(p.detail)));
+        page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                    .arg(q(card::lineName(pin)), QString::fromLatin1(check::outcomeName(p.outcome)),
+                         esc(withText(p)), esc(q(p.detail)));
     }
     page += QStringLiteral("</table>\n</body></html>\n");
     return page.toUtf8();
@@ -290,11 +289,11 @@ bool writePdf(const CheckRecord& r, const QString& path, QString* error) {
         painter.drawText(reason, Qt::TextWordWrap, q(r.result.reason));
         y += 60;
     }
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const QRect box(left + 48 * (pin % 8), y + 32 * (pin / 8), 40, 24);
         painter.fillRect(box, colourOf(r.result.pins[std::size_t(pin)].outcome));
         painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, q(check::lineName(pin)));
+        painter.drawText(box, Qt::AlignCenter, q(card::lineName(pin)));
     }
     y += 3 * 32 + 24;
     painter.drawText(left, y, QStringLiteral("Pin"));
@@ -304,7 +303,7 @@ bool writePdf(const CheckRecord& r, const QString& path, QString* error) {
     y += 4;
     QFont small = font;
     small.setPointSize(7);
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
         y += 14;
         if (y > 800) {
@@ -312,7 +311,7 @@ bool writePdf(const CheckRecord& r, const QString& path, QString* error) {
             y = 50;
         }
         painter.setFont(font);
-        painter.drawText(left, y, q(check::lineName(pin)));
+        painter.drawText(left, y, q(card::lineName(pin)));
         painter.drawText(left + 40, y, QString::fromLatin1(check::outcomeName(p.outcome)));
         painter.drawText(left + 120, y, withText(p));
         painter.setFont(small);

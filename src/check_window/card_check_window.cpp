@@ -45,8 +45,9 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     wiring_ = new QComboBox(this);
     wiring_->setObjectName(QStringLiteral("Wiring"));
     wiring_->setEditable(true);
-    wiring_->addItems({QString::fromLatin1(check::kDefaultWiring), QStringLiteral("A-B"),
-                       QStringLiteral("A-C"), QStringLiteral("B-C"), QStringLiteral("CL-CH")});
+    for (const char* plug : card::kOfferedPlugs) {
+        wiring_->addItem(QLatin1String(plug));
+    }
     form->addRow(QStringLiteral("Wiring of the plug"), wiring_);
     serial_ = new QLineEdit(this);
     serial_->setObjectName(QStringLiteral("Serial"));
@@ -67,9 +68,9 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
 
     auto* pinsBox = new QGroupBox(QStringLiteral("Pins"), this);
     auto* grid = new QGridLayout(pinsBox);
-    for (int pin = 0; pin < check::kPins; ++pin) {
-        auto* label = new QLabel(q(check::lineName(pin)), pinsBox);
-        label->setObjectName(QStringLiteral("Pin") + q(check::lineName(pin)));
+    for (int pin = 0; pin < card::kLines; ++pin) {
+        auto* label = new QLabel(q(card::lineName(pin)), pinsBox);
+        label->setObjectName(QStringLiteral("Pin") + q(card::lineName(pin)));
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumSize(34, 22);
         label->setAutoFillBackground(true);
@@ -80,6 +81,7 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
 
     verdict_ = new QLabel(this);
     verdict_->setObjectName(QStringLiteral("Verdict"));
+    verdict_->setTextFormat(Qt::PlainText);
     QFont large = verdict_->font();
     large.setPointSize(large.pointSize() * 2);
     large.setBold(true);
@@ -87,10 +89,11 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     layout->addWidget(verdict_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));
+    status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     layout->addWidget(status_);
 
-    table_ = new QTableWidget(check::kPins, 4, this);
+    table_ = new QTableWidget(card::kLines, 4, this);
     table_->setObjectName(QStringLiteral("Results"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Pin"), QStringLiteral("Result"),
                                        QStringLiteral("With"), QStringLiteral("Detail")});
@@ -132,17 +135,18 @@ void CardCheckWindow::start() {
     const std::u16string baseText(reinterpret_cast<const char16_t*>(base_->text().utf16()),
                                   std::size_t(base_->text().size()));
     const auto base = card::parseBaseAddress(baseText);
-    const check::WiringParse wiring = check::parseWiring(wiring_->currentText().toStdString());
-    if (!base || !wiring.wiring) {
+    const card::OrRefused<card::Plug> plug =
+        card::Plug::parse(wiring_->currentText().toStdString());
+    if (!base || !plug) {
         status_->setText(!base ? QStringLiteral("The base address is 300 to 31F hex.")
-                               : QStringLiteral("Wiring: ") + q(wiring.error));
+                               : QStringLiteral("Wiring: ") + q(plug.refusal().reason()));
         return;
     }
     record_ = {};
     record_.tester = "korvix-card-tester " KORVIX_VERSION;
     record_.started = check::isoTimeNow();
     record_.base = *base;
-    record_.wiring = wiring.wiring->names();
+    record_.wiring = plug->names();
     record_.serial = serial_->text().toStdString();
     record_.operatorName = operator_->text().toStdString();
     began_ = std::chrono::steady_clock::now();
@@ -161,11 +165,11 @@ void CardCheckWindow::start() {
         return;
     }
     if (setup_.plugIn) {
-        setup_.plugIn(*wiring.wiring);
+        setup_.plugIn(*plug);
     }
     record_.driver = setup_.driverName ? setup_.driverName() : std::string{};
     check_ = std::make_unique<check::CardCheck>(
-        *setup_.driver, check::CardCheck::Options{*base, *wiring.wiring, 100},
+        *setup_.driver, check::CardCheck::Options{*base, *plug, check::kDefaultSettleMicroseconds},
         [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });
     start_->setEnabled(false);
     stepper_->start();
@@ -203,7 +207,7 @@ void CardCheckWindow::finish() {
 }
 
 void CardCheckWindow::showPins() {
-    for (int pin = 0; pin < check::kPins; ++pin) {
+    for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& r = record_.result.pins[std::size_t(pin)];
         QLabel* label = pins_[std::size_t(pin)];
         QPalette palette = label->palette();
@@ -213,9 +217,9 @@ void CardCheckWindow::showPins() {
         label->setToolTip(r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) : QString());
         QStringList with;
         for (const int other : r.with) {
-            with << q(check::lineName(other));
+            with << q(card::lineName(other));
         }
-        const QStringList cells{q(check::lineName(pin)),
+        const QStringList cells{q(card::lineName(pin)),
                                 r.known ? QString::fromLatin1(check::outcomeName(r.outcome))
                                         : QString(),
                                 with.join(QStringLiteral(", ")), q(r.detail)};

@@ -33,11 +33,11 @@ public:
         card::PortDriver* driver = nullptr;
         // The library's path, or "simulated": asked at Start, once the card is chosen.
         std::function<std::string()> driverName;
-        std::int16_t base = 0x300;
+        std::int16_t base = card::kFirstBase;
         // Called at Start: refused when the card cannot be checked, saying why.
         std::function<card::Refusal()> prepare;
         // Called at Start with the plug chosen, for a simulated card to have it put in.
-        std::function<void(const check::Wiring&)> plugIn;
+        std::function<void(const card::Plug&)> plugIn;
     };
 
     explicit CardCheckWindow(Setup setup, QWidget* parent = nullptr);
@@ -72,7 +72,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* verdict_ = nullptr;
     QLabel* status_ = nullptr;
-    std::array<QLabel*, check::kPins> pins_{};
+    std::array<QLabel*, card::kLines> pins_{};
     QTableWidget* table_ = nullptr;
     QTimer* stepper_ = nullptr;
 };

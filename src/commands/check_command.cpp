@@ -82,7 +82,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
     record.base = command.base;
     record.serial = command.serial;
     record.operatorName = command.operatorName;
-    const check::Wiring& wiring = command.wiring;
+    const card::Plug& wiring = command.wiring;
     record.wiring = wiring.names();
 
     simulated::SimulatedCard simulated(command.base);
@@ -91,7 +91,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
     std::string notTested;
     if (command.simulated) {
         // The plug is put in as wired; the faults asked for are on the card.
-        simulated.setCables(wiring.names());
+        simulated.setPlug(wiring);
         simulated.setFaults(command.faults);
         driver = &simulated;
         record.driver = "simulated";

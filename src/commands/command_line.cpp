@@ -2,12 +2,11 @@
 
 #include "card/address.h"
 #include "card/lines.h"
+#include "card/plug.h"
 #include "card/refusal.h"
-#include "check/wiring.h"
 #include "commands/options.h"
 
 #include <charconv>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -15,70 +14,11 @@
 namespace {
 
 using Fault = simulated::SimulatedCard::Fault;
-using FaultKind = simulated::SimulatedCard::FaultKind;
 using options::Given;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// A pin's name, A0 to C7, as the simulated card's port and bit.
-struct Pin {
-    int port;
-    int bit;
-    bool operator==(const Pin&) const = default;
-};
-std::optional<Pin> parsePin(const std::string& name) {
-    const std::optional<int> line = card::parseLineName(name);
-    if (!line) {
-        return std::nullopt;
-    }
-    return Pin{*line / 8, *line % 8};
-}
-
-// KIND:PIN[,PIN], or no-card.
-card::OrRefused<Fault> parseFault(const std::string& text) {
-    static const std::map<std::string, std::pair<FaultKind, int>> kinds{
-        {"stuck-low", {FaultKind::StuckLow, 1}}, {"stuck-high", {FaultKind::StuckHigh, 1}},
-        {"short", {FaultKind::Short, 2}},        {"crossed", {FaultKind::Crossed, 2}},
-        {"open", {FaultKind::Open, 1}},          {"no-card", {FaultKind::NoCard, 0}}};
-    const auto colon = text.find(':');
-    const auto found = kinds.find(text.substr(0, colon));
-    if (found == kinds.end()) {
-        return card::Refusal::because(
-            "unknown fault '" + text +
-            "' (known: stuck-low, stuck-high, short, crossed, open, no-card)");
-    }
-    Fault fault;
-    fault.kind = found->second.first;
-    const int pins = found->second.second;
-    const std::string where = colon == std::string::npos ? "" : text.substr(colon + 1);
-    const auto comma = where.find(',');
-    const std::optional<Pin> first = parsePin(where.substr(0, comma));
-    const std::optional<Pin> second =
-        parsePin(comma == std::string::npos ? "" : where.substr(comma + 1));
-    const bool ok = pins == 0   ? colon == std::string::npos
-                    : pins == 1 ? comma == std::string::npos && first
-                                : first && second;
-    if (!ok) {
-        return card::Refusal::because("fault '" + text + "' needs " +
-                                      (pins == 0   ? std::string("no pin")
-                                       : pins == 1 ? std::string("one pin, as in stuck-low:A3")
-                                                   : std::string("two pins, as in short:A1,A2")));
-    }
-    if (pins == 2 && *first == *second) {
-        return card::Refusal::because("fault '" + text + "' needs two different pins");
-    }
-    if (first) {
-        fault.port = first->port;
-        fault.bit = first->bit;
-    }
-    if (second) {
-        fault.otherPort = second->port;
-        fault.otherBit = second->bit;
-    }
-    return fault;
 }
 
 // Three characters, as the address box takes them: 300 to 31F.
@@ -179,11 +119,12 @@ const options::Table<CheckCommand>& checkOptions() {
                  "(C0-C4 ... C3-C7); default A-B,CL-CH, the 24-line plug",
          .set =
              [](C& command, const Given& given) {
-                 const check::WiringParse wiring = check::parseWiring(given.value);
-                 if (!wiring.wiring) {
-                     return card::Refusal::because(std::string(given.name) + ": " + wiring.error);
+                 const card::OrRefused<card::Plug> plug = card::Plug::parse(given.value);
+                 if (!plug) {
+                     return card::Refusal::because(std::string(given.name) + ": " +
+                                                   plug.refusal().reason());
                  }
-                 command.wiring = *wiring.wiring;
+                 command.wiring = *plug;
                  return card::Refusal();
              }},
         {.name = "--serial",
@@ -231,7 +172,7 @@ const options::Table<CheckCommand>& checkOptions() {
                  "short:A1,A2, crossed:A4,A5, open:A6, no-card; repeatable",
          .set =
              [](C& command, const Given& given) {
-                 const card::OrRefused<Fault> fault = parseFault(given.value);
+                 const card::OrRefused<Fault> fault = simulated::parseFault(given.value);
                  if (!fault) {
                      return card::Refusal::because(std::string(given.name) + ": " +
                                                    fault.refusal().reason());

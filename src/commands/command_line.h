@@ -1,7 +1,8 @@
 #pragma once
 
 #include "card/address.h"
-#include "check/wiring.h"
+#include "card/plug.h"
+#include "check/card_check.h"
 #include "simulated_card/simulated_card.h"
 
 #include <array>
@@ -19,13 +20,13 @@ struct WindowCommand {
 // The headless Card Check: `check` and its options.
 struct CheckCommand {
     std::int16_t base = card::kFirstBase;
-    check::Wiring wiring = *check::parseWiring(check::kDefaultWiring).wiring;
+    card::Plug wiring = *card::Plug::parse(card::kDefaultPlug);
     std::string serial;
     std::string operatorName;
     std::string json;   // a path, or "-" for standard output; empty: none
     std::string report; // a path with a report format's ending; empty: none
     std::string junit;  // a path, or "-"; empty: none
-    int settleMicroseconds = 100;
+    int settleMicroseconds = check::kDefaultSettleMicroseconds;
     bool simulated = false;
     std::vector<simulated::SimulatedCard::Fault> faults;
 };

@@ -29,9 +29,7 @@ void CardCheckLauncher::open() {
             return card::Refusal();
         };
         // Used only while the simulated card answers: the plug is put in as wired.
-        setup.plugIn = [this](const check::Wiring& wiring) {
-            session_.simulatedCard().setCables(wiring.names());
-        };
+        setup.plugIn = [this](const card::Plug& plug) { session_.simulatedCard().setPlug(plug); };
         window_ = std::make_unique<CardCheckWindow>(std::move(setup));
         connect(window_.get(), &CardCheckWindow::checkFinished, this, [this] {
             form_.setEnabled(true);

@@ -49,9 +49,7 @@ int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> librar
     if (simulated) {
         setup.driver = &simulatedCard;
         setup.driverName = [] { return std::string("simulated"); };
-        setup.plugIn = [&simulatedCard](const check::Wiring& wiring) {
-            simulatedCard.setCables(wiring.names());
-        };
+        setup.plugIn = [&simulatedCard](const card::Plug& plug) { simulatedCard.setPlug(plug); };
     } else {
         setup.driver = library.get();
         setup.prepare = [&library, &lock] { return takeCard(lock, *library, kPractise); };

@@ -1,6 +1,7 @@
 #include "simulated_card/simulated_card.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <utility>
 
@@ -12,10 +13,12 @@ constexpr int kPortB = 1;
 constexpr int kPortC = 2;
 constexpr int kControl = 3;
 constexpr std::uint8_t kModeSet = 0x80;
-constexpr int kPins = SimulatedCard::kPins;
+constexpr int kPins = card::kLines;
+constexpr int kPorts = card::kPortCount;
+constexpr int kBits = card::kBitsPerPort;
 
 constexpr int pin(int port, int bit) {
-    return SimulatedCard::pinOf(port, bit);
+    return port * kBits + bit;
 }
 
 // The pins that a wire or a short joins into one net.
@@ -33,29 +36,6 @@ public:
 private:
     std::array<int, kPins> parent_{};
 };
-
-// The pin pairs a cable joins: its first pin, its first pin's partner, and how many.
-struct CableLines {
-    int first;
-    int partner;
-    int count;
-};
-
-CableLines linesOf(SimulatedCard::Cable cable) {
-    switch (cable) {
-    case SimulatedCard::Cable::AtoB:
-        return {pin(kPortA, 0), pin(kPortB, 0), 8};
-    case SimulatedCard::Cable::AtoC:
-        return {pin(kPortA, 0), pin(kPortC, 0), 8};
-    case SimulatedCard::Cable::BtoC:
-        return {pin(kPortB, 0), pin(kPortC, 0), 8};
-    case SimulatedCard::Cable::ClToCh:
-        return {pin(kPortC, 0), pin(kPortC, 4), 4};
-    case SimulatedCard::Cable::None:
-        break;
-    }
-    return {0, 0, 0};
-}
 
 bool isStuck(SimulatedCard::FaultKind kind) {
     return kind == SimulatedCard::FaultKind::StuckHigh ||
@@ -111,16 +91,12 @@ std::uint8_t SimulatedCard::outputMask(int port) const {
 std::array<int, kPins> SimulatedCard::partners() const {
     std::array<int, kPins> partner{};
     partner.fill(-1);
-    for (const Cable cable : cables_) {
-        const CableLines lines = linesOf(cable);
-        for (int i = 0; i < lines.count; ++i) {
-            partner[std::size_t(lines.first + i)] = lines.partner + i;
-            partner[std::size_t(lines.partner + i)] = lines.first + i;
-        }
+    for (int line = 0; line < kPins; ++line) {
+        partner[std::size_t(line)] = plug_.partner(line);
     }
     for (const Fault& f : faults_) {
-        const int a = pin(f.port, f.bit);
-        const int b = pin(f.otherPort, f.otherBit);
+        const int a = f.line;
+        const int b = f.otherLine;
         if (f.kind == FaultKind::Open && partner[std::size_t(a)] >= 0) {
             partner[std::size_t(partner[std::size_t(a)])] = -1;
             partner[std::size_t(a)] = -1;
@@ -147,10 +123,10 @@ std::array<int, kPins> SimulatedCard::nets() const {
         }
     }
     for (const Fault& f : faults_) {
-        if (f.kind == FaultKind::ShortedNeighbours && f.bit + 1 < kBits) {
-            nets.join(pin(f.port, f.bit), pin(f.port, f.bit + 1));
+        if (f.kind == FaultKind::ShortedNeighbours && card::bitOfLine(f.line) + 1 < kBits) {
+            nets.join(f.line, f.line + 1);
         } else if (f.kind == FaultKind::Short) {
-            nets.join(pin(f.port, f.bit), pin(f.otherPort, f.otherBit));
+            nets.join(f.line, f.otherLine);
         }
     }
     std::array<int, kPins> netOf{};
@@ -181,7 +157,7 @@ SimulatedCard::netStates(const std::array<int, kPins>& netOf) const {
     }
     for (const Fault& f : faults_) {
         if (isStuck(f.kind)) {
-            NetState& net = state[std::size_t(netOf[std::size_t(pin(f.port, f.bit))])];
+            NetState& net = state[std::size_t(netOf[std::size_t(f.line)])];
             const int high = f.kind == FaultKind::StuckHigh ? 1 : 0;
             net.stuck = net.stuck < 0 ? high : (net.stuck & high);
         }
@@ -261,30 +237,15 @@ void SimulatedCard::adoptBase(std::int16_t base) {
     changed();
 }
 
-void SimulatedCard::setCable(Cable cable) {
-    setCables(cable == Cable::None ? std::vector<Cable>{} : std::vector<Cable>{cable});
-}
-
-void SimulatedCard::setCables(std::vector<Cable> cables) {
+card::Plug SimulatedCard::plug() const {
     const std::lock_guard<std::recursive_mutex> hold(mutex_);
-    cables_ = std::move(cables);
-    changed();
+    return plug_;
 }
 
-void SimulatedCard::setCables(const std::vector<std::string>& names) {
-    std::vector<Cable> cables;
-    for (const std::string& name : names) {
-        if (name == "A-B") {
-            cables.push_back(Cable::AtoB);
-        } else if (name == "A-C") {
-            cables.push_back(Cable::AtoC);
-        } else if (name == "B-C") {
-            cables.push_back(Cable::BtoC);
-        } else if (name == "CL-CH") {
-            cables.push_back(Cable::ClToCh);
-        }
-    }
-    setCables(std::move(cables));
+void SimulatedCard::setPlug(card::Plug plug) {
+    const std::lock_guard<std::recursive_mutex> hold(mutex_);
+    plug_ = std::move(plug);
+    changed();
 }
 
 void SimulatedCard::setFault(Fault fault) {
@@ -371,6 +332,49 @@ void SimulatedCard::pressSwitch(int line, bool pressed) {
         switchSteps_ = std::move(steps);
     }
     changed();
+}
+
+} // namespace simulated
+
+namespace simulated {
+
+card::OrRefused<SimulatedCard::Fault> parseFault(std::string_view text) {
+    using Kind = SimulatedCard::FaultKind;
+    static const std::map<std::string_view, std::pair<Kind, int>> kinds{
+        {"stuck-low", {Kind::StuckLow, 1}}, {"stuck-high", {Kind::StuckHigh, 1}},
+        {"short", {Kind::Short, 2}},        {"crossed", {Kind::Crossed, 2}},
+        {"open", {Kind::Open, 1}},          {"no-card", {Kind::NoCard, 0}}};
+    const auto colon = text.find(':');
+    const auto found = kinds.find(text.substr(0, colon));
+    if (found == kinds.end()) {
+        return card::Refusal::because(
+            "unknown fault '" + std::string(text) +
+            "' (known: stuck-low, stuck-high, short, crossed, open, no-card)");
+    }
+    SimulatedCard::Fault fault;
+    fault.kind = found->second.first;
+    const int lines = found->second.second;
+    const std::string_view where =
+        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    const auto comma = where.find(',');
+    const std::optional<int> first = card::parseLineName(where.substr(0, comma));
+    const std::optional<int> second = card::parseLineName(
+        comma == std::string_view::npos ? std::string_view() : where.substr(comma + 1));
+    const bool ok = lines == 0   ? colon == std::string_view::npos
+                    : lines == 1 ? comma == std::string_view::npos && first
+                                 : first && second;
+    if (!ok) {
+        return card::Refusal::because("fault '" + std::string(text) + "' needs " +
+                                      (lines == 0   ? std::string("no pin")
+                                       : lines == 1 ? std::string("one pin, as in stuck-low:A3")
+                                                    : std::string("two pins, as in short:A1,A2")));
+    }
+    if (lines == 2 && *first == *second) {
+        return card::Refusal::because("fault '" + std::string(text) + "' needs two different pins");
+    }
+    fault.line = first.value_or(0);
+    fault.otherLine = second.value_or(0);
+    return fault;
 }
 
 } // namespace simulated

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "card/address.h"
 #include "card/encoding.h"
+#include "card/lines.h"
+#include "card/plug.h"
 #include "card/port_driver.h"
+#include "card/refusal.h"
 
 #include <array>
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simulated {
@@ -26,16 +31,12 @@ namespace simulated {
 // card read 0xFF and lose writes.
 class SimulatedCard final : public card::PortDriver {
 public:
-    static constexpr std::int16_t kDefaultBase = 0x300;
     static constexpr std::uint8_t kPowerUpControl = card::kAllInputsControl;
-    static constexpr int kPorts = 3;
-    static constexpr int kBits = 8;
-    static constexpr int kPins = kPorts * kBits;
 
-    // ClToCh joins C0-C4, C1-C5, C2-C6 and C3-C7.
-    enum class Cable { None, AtoB, AtoC, BtoC, ClToCh };
-    // Short joins two pins; Crossed swaps the cable wires of two pins at the far end;
-    // Open breaks the cable wire of a pin; ShortedNeighbours is a short of bit and bit + 1.
+    // Each names its line (and a second line) in the card's numbering, A0 = 0 to C7 = 23.
+    // Short joins two lines; Crossed swaps the cable wires of two lines at the far end;
+    // Open breaks the cable wire of a line; ShortedNeighbours is a short of a line and the
+    // next bit of its port.
     enum class FaultKind {
         None,
         StuckHigh,
@@ -48,16 +49,12 @@ public:
     };
     struct Fault {
         FaultKind kind = FaultKind::None;
-        int port = 0; // 0..2 for A..C
-        int bit = 0;
-        int otherPort = 0; // the second pin of a short or a crossed pair
-        int otherBit = 0;
+        int line = 0;
+        int otherLine = 0; // the second line of a short or a crossed pair
         bool operator==(const Fault&) const = default;
     };
-    // A pin's number: port * 8 + bit, A0 = 0 to C7 = 23.
-    static constexpr int pinOf(int port, int bit) { return port * kBits + bit; }
 
-    explicit SimulatedCard(std::int16_t base = kDefaultBase);
+    explicit SimulatedCard(std::int16_t base = card::kFirstBase);
 
     std::int16_t Out8255(std::int16_t port, std::int16_t value) override;
     std::int16_t In8255(std::int16_t port) override;
@@ -77,13 +74,9 @@ public:
     // The card takes the base the tester locked, as a card jumpered to match would; only
     // once, and never after the technician has moved the jumper.
     void adoptBase(std::int16_t base);
-    // One cable, as the card's window chooses it, or several at once.
-    Cable cable() const { return cables_.empty() ? Cable::None : cables_.front(); }
-    void setCable(Cable cable);
-    void setCables(std::vector<Cable> cables);
-    // The plug put in by its cables' names, as the Card Check names them: "A-B", "A-C",
-    // "B-C", "CL-CH"; other names join nothing.
-    void setCables(const std::vector<std::string>& names);
+    // The loopback plug fitted; the plug with no cable leaves every line to its pull-up.
+    card::Plug plug() const;
+    void setPlug(card::Plug plug);
     // One fault, as the card's window chooses it, or several at once.
     Fault fault() const { return faults_.empty() ? Fault{} : faults_.front(); }
     void setFault(Fault fault);
@@ -110,17 +103,17 @@ private:
     struct NetState;
     int registerOf(std::int16_t port) const;
     void changed() const;
-    std::array<int, kPins> partners() const;
-    std::array<int, kPins> nets() const;
-    std::vector<NetState> netStates(const std::array<int, kPins>& netOf) const;
+    std::array<int, card::kLines> partners() const;
+    std::array<int, card::kLines> nets() const;
+    std::vector<NetState> netStates(const std::array<int, card::kLines>& netOf) const;
     std::uint8_t signalLevels(int port, Clock::time_point now) const;
 
     std::int16_t base_;
     bool baseChosen_ = false;
     std::uint8_t control_ = kPowerUpControl;
-    std::array<std::uint8_t, kPorts> latch_{};
-    std::array<std::uint8_t, kPorts> drive_{0xFF, 0xFF, 0xFF};
-    std::vector<Cable> cables_;
+    std::array<std::uint8_t, card::kPortCount> latch_{};
+    std::array<std::uint8_t, card::kPortCount> drive_{0xFF, 0xFF, 0xFF};
+    card::Plug plug_;
     std::vector<Fault> faults_;
     std::function<void()> onChange_;
     int squareLine_ = -1;
@@ -130,5 +123,9 @@ private:
     std::vector<std::pair<Clock::time_point, bool>> switchSteps_;
     mutable std::recursive_mutex mutex_;
 };
+
+// A fault as the command line gives it: stuck-low:A3, stuck-high:B5, short:A1,A2,
+// crossed:A4,A5, open:A6, no-card. Anything else is refused in words.
+card::OrRefused<SimulatedCard::Fault> parseFault(std::string_view text);
 
 } // namespace simulated

@@ -2,6 +2,8 @@
 
 #include "card/address.h"
 #include "card/hex_text.h"
+#include "card/lines.h"
+#include "card/plug.h"
 #include "toolkit/design.h"
 
 #include <QAbstractButton>
@@ -69,6 +71,7 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     layout->addWidget(buildSignals());
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("CardStatus"));
+    status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     layout->addWidget(status_);
     connectBenchControls();
@@ -93,21 +96,22 @@ QWidget* SimulatedCardPanel::buildPins() {
     auto* pinsBox =
         new QGroupBox(QStringLiteral("Pins (lit = high; click an input to pull it low)"), this);
     auto* grid = new QGridLayout(pinsBox);
-    for (int bit = 0; bit < SimulatedCard::kBits; ++bit) {
+    for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
         grid->addWidget(new QLabel(QString::number(bit), pinsBox), 0, bit + 1, Qt::AlignCenter);
     }
-    for (int port = 0; port < SimulatedCard::kPorts; ++port) {
+    for (int port = 0; port < card::kPortCount; ++port) {
         grid->addWidget(new QLabel(QStringLiteral("Port %1").arg(kPortNames[port]), pinsBox),
                         1 + 2 * port, 0);
-        for (int bit = 0; bit < SimulatedCard::kBits; ++bit) {
-            const auto index = static_cast<std::size_t>(port * SimulatedCard::kBits + bit);
+        for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
+            const auto index = static_cast<std::size_t>(port * card::kBitsPerPort + bit);
             auto* pin = new PinButton(pinsBox);
-            pin->setObjectName(QStringLiteral("Pin%1%2").arg(kPortNames[port]).arg(bit));
+            const QString name = QString::fromStdString(card::lineName(int(index)));
+            pin->setObjectName(QStringLiteral("Pin") + name);
             connect(pin, &QAbstractButton::clicked, this, [this, port, bit] {
                 card_.driveInput(port, bit, !card_.drivenHigh(port, bit));
             });
             auto* direction = new QLabel(pinsBox);
-            direction->setObjectName(QStringLiteral("Dir%1%2").arg(kPortNames[port]).arg(bit));
+            direction->setObjectName(QStringLiteral("Dir") + name);
             grid->addWidget(pin, 1 + 2 * port, bit + 1, Qt::AlignCenter);
             grid->addWidget(direction, 2 + 2 * port, bit + 1, Qt::AlignCenter);
             pins_[index] = pin;
@@ -122,10 +126,11 @@ QWidget* SimulatedCardPanel::buildBenchControls() {
     auto* form = new QFormLayout(benchBox);
     cable_ = new QComboBox(benchBox);
     cable_->setObjectName(QStringLiteral("Cable"));
-    cable_->addItem(QStringLiteral("No cable"), int(SimulatedCard::Cable::None));
-    cable_->addItem(QStringLiteral("Loopback A to B"), int(SimulatedCard::Cable::AtoB));
-    cable_->addItem(QStringLiteral("Loopback A to C"), int(SimulatedCard::Cable::AtoC));
-    cable_->addItem(QStringLiteral("Loopback B to C"), int(SimulatedCard::Cable::BtoC));
+    cable_->addItem(QStringLiteral("No cable"), QString());
+    for (const char* plug : card::kOfferedPlugs) {
+        cable_->addItem(QStringLiteral("Loopback %1").arg(QLatin1String(plug)),
+                        QLatin1String(plug));
+    }
     form->addRow(QStringLiteral("Wiring"), cable_);
 
     fault_ = new QComboBox(benchBox);
@@ -143,7 +148,7 @@ QWidget* SimulatedCardPanel::buildBenchControls() {
         {QStringLiteral("Port A"), QStringLiteral("Port B"), QStringLiteral("Port C")});
     faultBit_ = new QSpinBox(benchBox);
     faultBit_->setObjectName(QStringLiteral("FaultBit"));
-    faultBit_->setRange(0, SimulatedCard::kBits - 1);
+    faultBit_->setRange(0, card::kBitsPerPort - 1);
     auto* where = new QWidget(benchBox);
     auto* whereLayout = new QHBoxLayout(where);
     whereLayout->setContentsMargins(0, 0, 0, 0);
@@ -170,8 +175,8 @@ QWidget* SimulatedCardPanel::buildSignals() {
     auto* form = new QFormLayout(box);
     signalLine_ = new QComboBox(box);
     signalLine_->setObjectName(QStringLiteral("SignalLine"));
-    for (int line = 0; line < SimulatedCard::kPins; ++line) {
-        signalLine_->addItem(QStringLiteral("%1%2").arg(kPortNames[line / 8]).arg(line % 8), line);
+    for (int line = 0; line < card::kLines; ++line) {
+        signalLine_->addItem(QString::fromStdString(card::lineName(line)), line);
     }
     form->addRow(QStringLiteral("Line"), signalLine_);
     squarePeriod_ = new QSpinBox(box);
@@ -211,7 +216,9 @@ void SimulatedCardPanel::applySquareWave() {
 
 void SimulatedCardPanel::connectBenchControls() {
     connect(cable_, &QComboBox::currentIndexChanged, this, [this] {
-        card_.setCable(static_cast<SimulatedCard::Cable>(cable_->currentData().toInt()));
+        const card::OrRefused<card::Plug> plug =
+            card::Plug::parse(cable_->currentData().toString().toStdString());
+        card_.setPlug(plug ? *plug : card::Plug());
     });
     connect(fault_, &QComboBox::currentIndexChanged, this, &SimulatedCardPanel::applyFault);
     connect(faultPort_, &QComboBox::currentIndexChanged, this, &SimulatedCardPanel::applyFault);
@@ -232,7 +239,8 @@ void SimulatedCardPanel::applyFault() {
     faultPort_->setEnabled(placed);
     faultBit_->setEnabled(placed);
     faultBit_->setMaximum(kind == SimulatedCard::FaultKind::ShortedNeighbours ? 6 : 7);
-    card_.setFault({kind, faultPort_->currentIndex(), faultBit_->value()});
+    card_.setFault({kind, card::lineOf(card::kPorts[std::size_t(faultPort_->currentIndex())],
+                                       faultBit_->value())});
 }
 
 void SimulatedCardPanel::refresh() {
@@ -240,11 +248,20 @@ void SimulatedCardPanel::refresh() {
         const QSignalBlocker quiet(jumper_); // shown, not chosen by the technician
         jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
     }
-    for (int port = 0; port < SimulatedCard::kPorts; ++port) {
+    // The plug as the card has it, also where the Card Check fitted it.
+    const QString plug = QString::fromStdString(card_.plug().text());
+    if (cable_->currentData().toString() != plug) {
+        const QSignalBlocker quiet(cable_);
+        if (cable_->findData(plug) < 0) {
+            cable_->addItem(QStringLiteral("Loopback %1").arg(plug), plug);
+        }
+        cable_->setCurrentIndex(cable_->findData(plug));
+    }
+    for (int port = 0; port < card::kPortCount; ++port) {
         const std::uint8_t levels = card_.pinLevels(port);
         const std::uint8_t outputs = card_.outputMask(port);
-        for (int bit = 0; bit < SimulatedCard::kBits; ++bit) {
-            const auto index = static_cast<std::size_t>(port * SimulatedCard::kBits + bit);
+        for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
+            const auto index = static_cast<std::size_t>(port * card::kBitsPerPort + bit);
             const bool output = (outputs >> bit) & 1;
             pins_[index]->setLevel((levels >> bit) & 1);
             pins_[index]->setEnabled(card_.present() && !output);

@@ -30,12 +30,11 @@ public:
     // where there is none, where it covers the least of it, and below it when shown.
     void placeBeside(QWidget& window);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-public:
     // Re-reads the card; called for every change the card reports.
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildPins();
@@ -46,8 +45,8 @@ private:
     void applyFault();
 
     simulated::SimulatedCard& card_;
-    std::array<PinButton*, simulated::SimulatedCard::kPins> pins_{};
-    std::array<QLabel*, simulated::SimulatedCard::kPins> directions_{};
+    std::array<PinButton*, card::kLines> pins_{};
+    std::array<QLabel*, card::kLines> directions_{};
     QComboBox* cable_ = nullptr;
     QComboBox* fault_ = nullptr;
     QComboBox* faultPort_ = nullptr;

@@ -18,14 +18,14 @@ using Fault = simulated::SimulatedCard::Fault;
 using Kind = simulated::SimulatedCard::FaultKind;
 using Card = simulated::SimulatedCard;
 
-check::Wiring wiring(const std::string& list) {
-    const check::WiringParse parsed = check::parseWiring(list);
-    EXPECT_TRUE(parsed.wiring) << parsed.error;
-    return parsed.wiring.value_or(check::Wiring{});
+card::Plug wiring(const std::string& list) {
+    const card::OrRefused<card::Plug> parsed = card::Plug::parse(list);
+    EXPECT_TRUE(parsed) << parsed.refusal().reason();
+    return parsed ? *parsed : card::Plug();
 }
 
 Fault fault(Kind kind, int pin, int other = 0) {
-    return {kind, pin / 8, pin % 8, other / 8, other % 8};
+    return {kind, pin, other};
 }
 
 struct Expected {
@@ -37,19 +37,19 @@ struct Expected {
 std::ostream& operator<<(std::ostream& os, const Expected& e) {
     os << check::outcomeName(e.outcome);
     for (const int p : e.with) {
-        os << ' ' << check::lineName(p);
+        os << ' ' << card::lineName(p);
     }
     return os;
 }
 
 // What each pin should show, from the plug and the fault alone.
-std::array<Expected, check::kPins> expectedFor(const check::Wiring& w, const Fault& f) {
-    std::array<Expected, check::kPins> e{};
-    for (int p = 0; p < check::kPins; ++p) {
+std::array<Expected, card::kLines> expectedFor(const card::Plug& w, const Fault& f) {
+    std::array<Expected, card::kLines> e{};
+    for (int p = 0; p < card::kLines; ++p) {
         e[std::size_t(p)] = {w.partner(p) >= 0 ? Outcome::Pass : Outcome::Unused, {}};
     }
-    const int x = Card::pinOf(f.port, f.bit);
-    const int y = Card::pinOf(f.otherPort, f.otherBit);
+    const int x = f.line;
+    const int y = f.otherLine;
     const auto net = [&](int p) {
         std::vector<int> pins{p};
         if (w.partner(p) >= 0) {
@@ -105,9 +105,9 @@ struct CheckRun {
     testing_support::RecordingDriver::Call last;
 };
 
-CheckRun runCheck(const check::Wiring& w, const std::vector<Fault>& faults) {
+CheckRun runCheck(const card::Plug& w, const std::vector<Fault>& faults) {
     Card card;
-    card.setCables(w.names());
+    card.setPlug(w);
     card.setFaults(faults);
     testing_support::RecordingDriver recorder(&card);
     check::CardCheck run(recorder, {0x300, w, 0});
@@ -121,30 +121,29 @@ std::string name(const Fault& f) {
         {Kind::None, "none"},   {Kind::StuckHigh, "stuck-high"}, {Kind::StuckLow, "stuck-low"},
         {Kind::Short, "short"}, {Kind::Crossed, "crossed"},      {Kind::Open, "open"}};
     std::string text = kinds.at(f.kind);
-    text += ":" + check::lineName(Card::pinOf(f.port, f.bit));
+    text += ":" + card::lineName(f.line);
     if (f.kind == Kind::Short || f.kind == Kind::Crossed) {
-        text += "," + check::lineName(Card::pinOf(f.otherPort, f.otherBit));
+        text += "," + card::lineName(f.otherLine);
     }
     return text;
 }
 
 // The faults of one kind, every one the plug can have.
-std::vector<Fault> generated(Kind kind, const check::Wiring& w) {
+std::vector<Fault> generated(Kind kind, const card::Plug& w) {
     std::vector<Fault> faults;
-    for (int a = 0; a < check::kPins; ++a) {
+    for (int a = 0; a < card::kLines; ++a) {
         if (kind == Kind::StuckHigh || kind == Kind::StuckLow || kind == Kind::Open) {
             faults.push_back(fault(kind, a));
         }
-        for (int b = a + 1; b < check::kPins; ++b) {
+        for (int b = a + 1; b < card::kLines; ++b) {
             if (kind == Kind::Short) {
                 faults.push_back(fault(kind, a, b));
             }
             // Two wires swapped: both pins on the same side of one cable.
             if (kind == Kind::Crossed && w.partner(a) >= 0 && w.partner(b) >= 0) {
-                for (const auto& cable : w.cables) {
-                    for (const auto* side : {&cable.first, &cable.second}) {
-                        if (std::count(side->begin(), side->end(), a) &&
-                            std::count(side->begin(), side->end(), b)) {
+                for (const card::Cable& cable : w.cables()) {
+                    for (const int side : {cable.first, cable.second}) {
+                        if (a >= side && b < side + cable.count) {
                             faults.push_back(fault(kind, a, b));
                         }
                     }
@@ -161,13 +160,13 @@ struct TableCase {
 };
 
 void PrintTo(const TableCase& c, std::ostream* os) {
-    *os << c.wiring << " " << name(Fault{c.kind, 0, 0, 0, 0});
+    *os << c.wiring << " " << name(Fault{c.kind, 0, 0});
 }
 
 class CheckDiagnosis : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(CheckDiagnosis, NamesExactlyTheNetsInvolvedAndTheKind) {
-    const check::Wiring w = wiring(GetParam().wiring);
+    const card::Plug w = wiring(GetParam().wiring);
     const auto faults = generated(GetParam().kind, w);
     ASSERT_FALSE(faults.empty());
     for (const Fault& f : faults) {
@@ -175,10 +174,10 @@ TEST_P(CheckDiagnosis, NamesExactlyTheNetsInvolvedAndTheKind) {
         const CheckRun r = runCheck(w, {f});
         const auto expected = expectedFor(w, f);
         bool anyFault = false;
-        for (int p = 0; p < check::kPins; ++p) {
+        for (int p = 0; p < card::kLines; ++p) {
             const check::PinResult& got = r.result.pins[std::size_t(p)];
             EXPECT_EQ((Expected{got.outcome, got.with}), expected[std::size_t(p)])
-                << check::lineName(p) << ": " << got.detail;
+                << card::lineName(p) << ": " << got.detail;
             anyFault = anyFault || (expected[std::size_t(p)].outcome != Outcome::Pass &&
                                     expected[std::size_t(p)].outcome != Outcome::Unused);
         }
@@ -192,9 +191,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPlug, CheckDiagnosis, ::testing::ValuesIn([] {
                              for (const char* w : {"A-B,CL-CH", "A-B", "A-C", "B-C", "CL-CH"}) {
                                  for (const Kind k : {Kind::StuckHigh, Kind::StuckLow, Kind::Short,
                                                       Kind::Crossed, Kind::Open}) {
-                                     if (!(k == Kind::Crossed && std::string(w) == "none")) {
-                                         cases.push_back({w, k});
-                                     }
+                                     cases.push_back({w, k});
                                  }
                              }
                              return cases;
@@ -208,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPlug, CheckDiagnosis, ::testing::ValuesIn([] {
                          });
 
 TEST(CardCheck, AGoodCardPassesWithTheTrueAndComplementCodesAlone) {
-    const check::Wiring w = wiring(check::kDefaultWiring);
+    const card::Plug w = wiring(card::kDefaultPlug);
     const CheckRun r = runCheck(w, {});
     EXPECT_EQ(r.result.verdict, check::Verdict::Pass);
     // 12 nets a direction: 4 code bits (2^4 >= 12 + 2), their complements, two directions.
@@ -219,7 +216,7 @@ TEST(CardCheck, AGoodCardPassesWithTheTrueAndComplementCodesAlone) {
 }
 
 TEST(CardCheck, TwoFaultsAtOnceFail) {
-    const check::Wiring w = wiring(check::kDefaultWiring);
+    const card::Plug w = wiring(card::kDefaultPlug);
     const std::vector<std::vector<Fault>> pairs{
         {fault(Kind::StuckLow, 0), fault(Kind::StuckHigh, 9)},
         {fault(Kind::Short, 1, 2), fault(Kind::Short, 17, 18)},
@@ -233,7 +230,7 @@ TEST(CardCheck, TwoFaultsAtOnceFail) {
 }
 
 TEST(CardCheck, NoCardIsNotTestedAndTouchesOnlyTheProbe) {
-    const CheckRun r = runCheck(wiring(check::kDefaultWiring), {Fault{Kind::NoCard}});
+    const CheckRun r = runCheck(wiring(card::kDefaultPlug), {Fault{Kind::NoCard}});
     EXPECT_EQ(r.result.verdict, check::Verdict::NotTested);
     EXPECT_NE(r.result.reason.find("no card answers at 300 hex"), std::string::npos)
         << r.result.reason;
@@ -255,9 +252,9 @@ TEST(CardCheck, ADriverFailureIsNotTestedInItsWords) {
 
 TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInput) {
     Card card;
-    card.setCables(wiring(check::kDefaultWiring).names());
+    card.setPlug(wiring(card::kDefaultPlug));
     testing_support::RecordingDriver recorder(&card);
-    check::CardCheck run(recorder, {0x300, wiring(check::kDefaultWiring), 0});
+    check::CardCheck run(recorder, {0x300, wiring(card::kDefaultPlug), 0});
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(run.step());
     }
@@ -268,34 +265,5 @@ TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInput) {
     EXPECT_EQ(recorder.calls.back(), testing_support::out(0x303, 0x9B));
     EXPECT_EQ(card.controlRegister(), 0x9B);
 }
-
-struct WiringCase {
-    const char* list;
-    std::vector<std::string> cables;
-    const char* error;
-};
-
-void PrintTo(const WiringCase& c, std::ostream* os) {
-    *os << '"' << c.list << '"';
-}
-
-class ParseWiring : public ::testing::TestWithParam<WiringCase> {};
-
-TEST_P(ParseWiring, KnowsTheCablesAndRefusesALineTwice) {
-    const check::WiringParse parsed = check::parseWiring(GetParam().list);
-    EXPECT_EQ(parsed.error, GetParam().error);
-    EXPECT_EQ(parsed.wiring ? parsed.wiring->names() : std::vector<std::string>{},
-              GetParam().cables);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, ParseWiring,
-    ::testing::Values(WiringCase{"A-B,CL-CH", {"A-B", "CL-CH"}, ""},
-                      WiringCase{" A-C ", {"A-C"}, ""}, WiringCase{"B-C", {"B-C"}, ""},
-                      WiringCase{"A-B,B-C", {}, "line B0 is in two cables, A-B and B-C"},
-                      WiringCase{"A-C,CL-CH", {}, "line C0 is in two cables, A-C and CL-CH"},
-                      WiringCase{"A-B,A-B", {}, "line A0 is in two cables, A-B and A-B"},
-                      WiringCase{"A-D", {}, "unknown cable 'A-D' (known: A-B, A-C, B-C, CL-CH)"},
-                      WiringCase{"", {}, "unknown cable '' (known: A-B, A-C, B-C, CL-CH)"}));
 
 } // namespace

@@ -172,7 +172,7 @@ TEST(ParseCheckCommand, ReadsEveryOption) {
     EXPECT_TRUE(c.simulated);
     using Kind = simulated::SimulatedCard::FaultKind;
     ASSERT_EQ(c.faults.size(), 2u);
-    EXPECT_EQ(c.faults[0], (simulated::SimulatedCard::Fault{Kind::Short, 0, 1, 2, 2}));
+    EXPECT_EQ(c.faults[0], (simulated::SimulatedCard::Fault{Kind::Short, 1, 18}));
     EXPECT_EQ(c.faults[1].kind, Kind::NoCard);
 }
 

@@ -98,6 +98,10 @@ namespace {
 
 using Card = simulated::SimulatedCard;
 
+card::Plug plug(const char* list) {
+    return *card::Plug::parse(list);
+}
+
 // A bench set-up, the port read, and what it must read.
 struct WiringCase {
     const char* name;
@@ -127,21 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SimulatedCardWiring,
     ::testing::Values(WiringCase{"no cable: inputs float high", aOutCIn, 0x302, 0xFF},
                       WiringCase{"loopback A to C carries A's outputs",
-                                 [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoC); }, 0x302,
-                                 0x5A},
+                                 [](Card& c) { aOutCIn(c), c.setPlug(plug("A-C")); }, 0x302, 0x5A},
                       WiringCase{"loopback A to B does not reach C",
-                                 [](Card& c) { aOutCIn(c), c.setCable(Card::Cable::AtoB); }, 0x302,
-                                 0xFF},
+                                 [](Card& c) { aOutCIn(c), c.setPlug(plug("A-B")); }, 0x302, 0xFF},
                       WiringCase{"loopback B to C, B output",
                                  [](Card& c) {
                                      c.Out8255(0x303, 0x89);
                                      c.Out8255(0x301, 0x0F);
-                                     c.setCable(Card::Cable::BtoC);
+                                     c.setPlug(plug("B-C"));
                                  },
                                  0x302, 0x0F},
                       WiringCase{"two inputs on a cable share a pulled-low pin",
                                  [](Card& c) {
-                                     c.setCable(Card::Cable::AtoC);
+                                     c.setPlug(plug("A-C"));
                                      c.driveInput(0, 0, false);
                                  },
                                  0x302, 0xFE},
@@ -151,32 +153,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](Card& c) {
                                      aOutCIn(c);
                                      c.drivePins(2, 0x00);
-                                     c.setFault({Card::FaultKind::StuckHigh, 2, 3});
+                                     c.setFault({Card::FaultKind::StuckHigh, 19});
                                  },
                                  0x302, 0x08},
                       WiringCase{"output bit stuck low shows across the cable",
                                  [](Card& c) {
                                      aOutCIn(c);
-                                     c.setCable(Card::Cable::AtoC);
-                                     c.setFault({Card::FaultKind::StuckLow, 0, 1});
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::StuckLow, 1});
                                  },
                                  0x302, 0x58},
                       WiringCase{"an output still reads back its latch when its pin is stuck",
                                  [](Card& c) {
                                      aOutCIn(c);
-                                     c.setFault({Card::FaultKind::StuckLow, 0, 1});
+                                     c.setFault({Card::FaultKind::StuckLow, 1});
                                  },
                                  0x300, 0x5A},
                       WiringCase{"shorted neighbours: low wins",
                                  [](Card& c) {
-                                     c.setFault({Card::FaultKind::ShortedNeighbours, 1, 2});
+                                     c.setFault({Card::FaultKind::ShortedNeighbours, 10});
                                      c.driveInput(1, 2, false);
                                  },
                                  0x301, 0xF3},
                       WiringCase{"no card present",
                                  [](Card& c) {
                                      aOutCIn(c);
-                                     c.setFault({Card::FaultKind::NoCard, 0, 0});
+                                     c.setFault({Card::FaultKind::NoCard});
                                  },
                                  0x300, 0xFF},
                       WiringCase{"jumpered at 310: 300 is empty",
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimulatedCardWiring, WritesToAnAbsentCardVanish) {
     Card card;
-    card.setFault({Card::FaultKind::NoCard, 0, 0});
+    card.setFault({Card::FaultKind::NoCard});
     card.Out8255(0x303, 0x80);
     card.Out8255(0x300, 0x12);
     card.setFault({});
@@ -213,9 +215,9 @@ TEST(SimulatedCardWiring, TellsEveryChangeButNotReads) {
     EXPECT_EQ(changes, 0);
     card.Out8255(0x303, 0x80);
     card.Out8255(0x300, 1);
-    card.setCable(Card::Cable::AtoB);
+    card.setPlug(plug("A-B"));
     card.driveInput(2, 0, false);
-    card.setFault({Card::FaultKind::StuckHigh, 0, 0});
+    card.setFault({Card::FaultKind::StuckHigh, 0});
     card.Out8255(0x2FF, 1); // not on the card: nothing changed
     EXPECT_EQ(changes, 5);
 }

@@ -28,9 +28,8 @@ CardCheckWindow::Setup onCard(simulated::SimulatedCard& card, card::PortDriver& 
     CardCheckWindow::Setup setup;
     setup.driver = &driver;
     setup.driverName = [] { return std::string("simulated"); };
-    setup.plugIn = [&card](const check::Wiring&) {
-        card.setCables(
-            {simulated::SimulatedCard::Cable::AtoB, simulated::SimulatedCard::Cable::ClToCh});
+    setup.plugIn = [&card](const card::Plug&) {
+        card.setPlug(*card::Plug::parse(card::kDefaultPlug));
     };
     return setup;
 }
@@ -51,7 +50,7 @@ private slots:
 
 void CardCheckWindowTest::findsAFaultAndSavesTheReport() {
     simulated::SimulatedCard card;
-    card.setFaults({Fault{Kind::StuckLow, 1, 3}}); // B3
+    card.setFaults({Fault{Kind::StuckLow, 11}}); // B3
     RecordingDriver recorder(&card);
     CardCheckWindow window(onCard(card, recorder));
     window.show();

@@ -69,7 +69,7 @@ void InputMonitorWindowTest::recordsTheSquareWaveAndExportsIt() {
 
 void InputMonitorWindowTest::followsTheMainWindowAndSeesAnOutputAnswered() {
     SessionWindows windows("libno-such-8255.so", CardSession::CardChoice::SimulatedOnly);
-    windows.session.simulatedCard().setCable(simulated::SimulatedCard::Cable::AtoB);
+    windows.session.simulatedCard().setPlug(*card::Plug::parse("A-B"));
     testing_support::lockAndConfirm(windows.form, QStringLiteral("300"), false, true, true);
     InputMonitorLauncher launcher(windows.session, windows.form);
     windows.form.activateWindow();

@@ -86,7 +86,9 @@ void SimulatedCardWindowTest::opensBesideTheMainWindow() {
 void SimulatedCardWindowTest::loopbackShowsTheCounterOnTheInputDisplay() {
     SimulatedCardWindows windows;
     windows.lockAndConfirm(false, false, true);
-    windows.panel<QComboBox>("Cable")->setCurrentIndex(2); // loopback A to C
+    auto* cable = windows.panel<QComboBox>("Cable");
+    cable->setCurrentIndex(cable->findData(QStringLiteral("A-C")));
+    QCOMPARE(cable->currentText(), QStringLiteral("Loopback A-C"));
     windows.startAutoTest();
     for (int step = 1; step <= 20; ++step) {
         windows.tick();
