@@ -4,18 +4,16 @@
 #include "card/hex_text.h"
 #include "card/lines.h"
 #include "card/plug.h"
-#include "toolkit/design.h"
+#include "toolkit/window_placement.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -280,22 +278,7 @@ void SimulatedCardPanel::refresh() {
 }
 
 void SimulatedCardPanel::placeBeside(QWidget& window) {
-    adjustSize();
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const toolkit::Beside place =
-        toolkit::placeBeside(window.frameGeometry(), frameGeometry().size(),
-                             screen ? screen->availableGeometry() : QRect());
-    move(place.topLeft);
-    if (place.overlaps) {
-        // Below the main window, so its controls stay usable; a click raises this one.
-        stackUnder_ = &window;
-    }
-}
-
-void SimulatedCardPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stackUnder_) {
-        lower();
-        stackUnder_->raise();
-    }
+    // Opened by the program, not asked for: where it must cover some of the main window it
+    // goes below it, so the main window stays usable; a click raises it.
+    toolkit::placeNewWindow(*this, &window, toolkit::Stacking::UnderWhenCovering);
 }

@@ -2,7 +2,6 @@
 
 #include "simulated_card/simulated_card.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -26,15 +25,12 @@ public:
     explicit SimulatedCardPanel(simulated::SimulatedCard& card, QWidget* parent = nullptr);
     ~SimulatedCardPanel() override;
 
-    // Places the panel beside the given window, on the side where the screen has room;
-    // where there is none, where it covers the least of it, and below it when shown.
+    // Places the panel beside the given window, where it covers the least of the windows
+    // open (toolkit::placeNewWindow), and below that window where it covers some of it.
     void placeBeside(QWidget& window);
 
     // Re-reads the card; called for every change the card reports.
     void refresh();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildPins();
@@ -58,5 +54,4 @@ private:
     QAbstractButton* switch_ = nullptr;
     QLabel* status_ = nullptr;
     std::atomic<bool> refreshPending_{false};
-    QPointer<QWidget> stackUnder_;
 };

@@ -188,34 +188,4 @@ void centerOnScreen(QWidget& window) {
     }
 }
 
-Beside placeBeside(QRect main, QSize size, QRect available, int gap) {
-    const QRect right(QPoint(main.right() + 1 + gap, main.top()), size);
-    const QRect left(QPoint(main.left() - gap - size.width(), main.top()), size);
-    if (!available.isValid() || available.contains(right)) {
-        return {right.topLeft(), false};
-    }
-    if (available.contains(left)) {
-        return {left.topLeft(), false};
-    }
-    // No room on either side: the candidates are the available area's corners and the
-    // middles of its edges, the one that covers the least of the main window wins.
-    const int x0 = available.left();
-    const int x1 = available.right() + 1 - size.width();
-    const int y0 = available.top();
-    const int y1 = available.bottom() + 1 - size.height();
-    QPoint best;
-    long long least = -1;
-    for (const QPoint candidate :
-         {QPoint(x1, y0), QPoint(x0, y0), QPoint(x1, y1), QPoint(x0, y1), QPoint((x0 + x1) / 2, y1),
-          QPoint((x0 + x1) / 2, y0), QPoint(x1, (y0 + y1) / 2), QPoint(x0, (y0 + y1) / 2)}) {
-        const QRect covered = QRect(candidate, size).intersected(main);
-        const long long area = covered.isEmpty() ? 0 : 1LL * covered.width() * covered.height();
-        if (least < 0 || area < least) {
-            least = area;
-            best = candidate;
-        }
-    }
-    return {best, least > 0};
-}
-
 } // namespace toolkit

@@ -48,14 +48,4 @@ void centerOnScreen(QWidget& window);
 // area: margins are the frame's edges around the client area.
 QPoint centredClientPosition(QSize client, QMargins margins, QRect available);
 
-// Where a window of frame size `size` goes beside `main` (the main window's frame) within
-// `available`: right of it where there is room, else left of it, both level with its top;
-// where neither side has room, wherever in the available area it covers the least of the
-// main window (then it must also stack below it).
-struct Beside {
-    QPoint topLeft;
-    bool overlaps;
-};
-Beside placeBeside(QRect main, QSize size, QRect available, int gap = 8);
-
 } // namespace toolkit

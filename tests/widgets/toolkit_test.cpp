@@ -36,8 +36,6 @@ private slots:
     void workWaitsForTheFirstPaintAndRunsInOrder();
     void aFramedWindowIsCentredFrameAndAll_data();
     void aFramedWindowIsCentredFrameAndAll();
-    void theBenchGoesBesideOrCoversTheLeast_data();
-    void theBenchGoesBesideOrCoversTheLeast();
     void messagePostedWhileABoxIsOpenWaitsAndShowsOnceAfter();
     void longBoxTextIsCutShort();
     void designFontsFallBackToAnInstalledNearMatch_data();
@@ -153,48 +151,6 @@ void ToolkitTest::aFramedWindowIsCentredFrameAndAll() {
     QVERIFY(std::abs(framed.center().x() - available.center().x()) <= 1);
     QVERIFY2(std::abs(framed.center().y() - available.center().y()) <= 1,
              qPrintable(QStringLiteral("frame at %1,%2").arg(framed.x()).arg(framed.y())));
-}
-
-void ToolkitTest::theBenchGoesBesideOrCoversTheLeast_data() {
-    QTest::addColumn<QRect>("available");
-    QTest::addColumn<bool>("room");
-    // The main window's frame, centred as it opens; the bench's frame as it lays out.
-    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << true;
-    QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << true;
-    QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << false;
-    QTest::newRow("800x600 (1600x1200 at 200 %)") << QRect(0, 0, 800, 600) << false;
-}
-
-void ToolkitTest::theBenchGoesBesideOrCoversTheLeast() {
-    QFETCH(QRect, available);
-    QFETCH(bool, room);
-    const QSize mainSize(382, 393);
-    QRect main(QPoint(0, 0), mainSize);
-    main.moveCenter(available.center());
-    const QSize bench(430, 560);
-    const toolkit::Beside place = toolkit::placeBeside(main, bench, available);
-    const QRect at(place.topLeft, bench);
-    QVERIFY2(available.contains(at), "always on the screen");
-    QCOMPARE(place.overlaps, !room);
-    const auto covered = [&](const QRect& r) {
-        const QRect c = r.intersected(main);
-        return c.isEmpty() ? 0LL : 1LL * c.width() * c.height();
-    };
-    if (room) {
-        QCOMPARE(covered(at), 0LL);
-        QCOMPARE(at.top(), main.top());
-        return;
-    }
-    // No position on the screen covers less (checked every 10 px).
-    long long least = covered(at);
-    for (int x = available.left(); x + bench.width() <= available.right() + 1; x += 10) {
-        for (int y = available.top(); y + bench.height() <= available.bottom() + 1; y += 10) {
-            least = std::min(least, covered(QRect(QPoint(x, y), bench)));
-        }
-    }
-    QCOMPARE(covered(at), least);
-    QVERIFY2(!at.contains(main.topLeft() + QPoint(20, 80)),
-             "the address box and the lock toggle are not under the bench");
 }
 
 void ToolkitTest::enablingARunningTimerKeepsItsBeat() {
