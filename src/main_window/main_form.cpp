@@ -11,6 +11,7 @@
 #include "toolkit/led_indicator.h"
 #include "toolkit/message_service.h"
 #include "toolkit/text.h"
+#include "toolkit/window_placement.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -144,6 +145,10 @@ void MainForm::buildAddressRow() {
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     cardNotice_->setPalette(red);
     cardNotice_->hide();
+    // A window opened later leaves the address row in sight where it can.
+    toolkit::keepUncovered(*Text1);
+    toolkit::keepUncovered(*Check1);
+    toolkit::keepUncovered(*cardNotice_);
 }
 
 void MainForm::buildCredits() {
