@@ -4,6 +4,7 @@
 #include "check_window/card_check_window.h"
 #include "main_window/main_form.h"
 #include "session/card_session.h"
+#include "toolkit/window_placement.h"
 
 CardCheckLauncher::CardCheckLauncher(CardSession& session, MainForm& form)
     : QObject(&form)
@@ -35,6 +36,7 @@ void CardCheckLauncher::open() {
             form_.setEnabled(true);
             form_.rewriteCardState();
         });
+        toolkit::placeNewWindow(*window_, &form_);
     }
     window_->show();
     window_->raise();

@@ -4,6 +4,7 @@
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
 #include "session/card_session.h"
+#include "toolkit/window_placement.h"
 
 InputMonitorLauncher::InputMonitorLauncher(CardSession& session, MainForm& form)
     : QObject(&form)
@@ -35,6 +36,7 @@ void InputMonitorLauncher::open() {
             return levels;
         };
         window_ = std::make_unique<InputMonitorWindow>(std::move(setup));
+        toolkit::placeNewWindow(*window_, &form_);
     }
     window_->show();
     window_->raise();

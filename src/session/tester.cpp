@@ -22,6 +22,7 @@
 #include "toolkit/first_paint.h"
 #include "toolkit/message_service.h"
 #include "toolkit/text.h"
+#include "toolkit/window_placement.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -56,6 +57,7 @@ int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> librar
         setup.driverName = [&library] { return library->path(); };
     }
     CardCheckWindow window(std::move(setup));
+    toolkit::placeNewWindow(window); // alone: centred
     window.show();
     setIconAfterFirstPaint(window);
     return QApplication::exec();
@@ -86,6 +88,7 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> libr
         return {};
     };
     InputMonitorWindow window(std::move(setup));
+    toolkit::placeNewWindow(window); // alone: centred
     window.show();
     setIconAfterFirstPaint(window);
     if (simulated) {
