@@ -100,8 +100,10 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setMinimumHeight(240);
-    layout->addWidget(table_);
+    // It scrolls: at its least a few rows, so the window fits an 800x600 screen; any room
+    // the window has goes to it.
+    table_->setMinimumHeight(120);
+    layout->addWidget(table_, 1);
 
     save_ = new QPushButton(QStringLiteral("Save report..."), this);
     save_->setObjectName(QStringLiteral("SaveReport"));
