@@ -1,10 +1,9 @@
 #include "commands/check_command.h"
 
+#include "card_access/card_access.h"
 #include "check/card_check.h"
 #include "check/record.h"
 #include "check_report/check_report.h"
-#include "commands/card_access.h"
-#include "driver/card_lock.h"
 #include "driver/library_driver.h"
 #include "simulated_card/simulated_card.h"
 
@@ -85,28 +84,20 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
     const card::Plug& wiring = command.wiring;
     record.wiring = wiring.names();
 
-    simulated::SimulatedCard simulated(command.base);
-    driver::CardLock lock;
-    card::PortDriver* driver = nullptr;
-    std::string notTested;
-    if (command.simulated) {
+    card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
+                                                     : card_access::Card::Real,
+                                   std::move(library), command.base);
+    if (simulated::SimulatedCard* simulated = access.simulatedCard()) {
         // The plug is put in as wired; the faults asked for are on the card.
-        simulated.setPlug(wiring);
-        simulated.setFaults(command.faults);
-        driver = &simulated;
-        record.driver = "simulated";
-    } else if (const card::Refusal refused = takeCard(
-                   lock, *library,
-                   "the check never runs on the simulated card unless asked to with --simulated")) {
-        notTested = refused.reason();
-    } else {
-        driver = library.get();
-        record.driver = library->path();
+        simulated->setPlug(wiring);
+        simulated->setFaults(command.faults);
     }
-
-    if (driver) {
+    const card::Refusal refused =
+        access.take("the check never runs on the simulated card unless asked to with --simulated");
+    if (!refused) {
+        record.driver = access.driverName();
         check::CardCheck run(
-            *driver, {command.base, wiring, command.settleMicroseconds},
+            access.driver(), {command.base, wiring, command.settleMicroseconds},
             [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });
         while (run.step()) {
             if (const int signal = interruptedBy.load()) {
@@ -115,7 +106,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
         }
         record.result = run.result();
     } else {
-        record.result.reason = notTested;
+        record.result.reason = refused.reason();
     }
     record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - began)

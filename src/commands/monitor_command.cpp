@@ -2,11 +2,9 @@
 
 #include "card/address.h"
 #include "card/encoding.h"
+#include "card_access/card_access.h"
 #include "check/record.h"
-#include "commands/card_access.h"
-#include "driver/card_lock.h"
 #include "driver/library_driver.h"
-#include "driver/serialized_driver.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
 #include "simulated_card/simulated_card.h"
@@ -54,19 +52,16 @@ int runMonitorCommand(const MonitorCommand& command,
                       std::unique_ptr<driver::LibraryDriver> library) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
-    simulated::SimulatedCard simulated(command.base);
-    driver::CardLock lock;
-    card::PortDriver* driver = nullptr;
-    if (command.simulated) {
-        simulated.setSquareWave(command.squareLine, command.squarePeriodUs);
-        driver = &simulated;
-    } else if (const card::Refusal refused =
-                   takeCard(lock, *library, "--simulated watches the simulated card")) {
-        return cannotReach(refused.reason());
-    } else {
-        driver = library.get();
+    card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
+                                                     : card_access::Card::Real,
+                                   std::move(library), command.base);
+    if (simulated::SimulatedCard* simulated = access.simulatedCard()) {
+        simulated->setSquareWave(command.squareLine, command.squarePeriodUs);
     }
-    driver::SerializedDriver serialized(*driver);
+    if (const card::Refusal refused = access.take("--simulated watches the simulated card")) {
+        return cannotReach(refused.reason());
+    }
+    card::PortDriver& serialized = access.driver();
     // Every port an input: the monitor never drives a line.
     if (serialized.Out8255(card::portMap(command.base).control, card::kAllInputsControl) < 0) {
         return cannotReach("programming the ports as inputs failed: " + serialized.lastFailure());

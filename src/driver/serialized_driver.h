@@ -26,6 +26,12 @@ public:
         return inner_.lastFailure();
     }
 
+    // Runs change with the lock held, so that no call is under way while it runs.
+    template <typename Change> void whileHeld(Change&& change) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        change();
+    }
+
 private:
     card::PortDriver& inner_;
     mutable std::mutex mutex_;

@@ -21,9 +21,7 @@ void CardCheckLauncher::open() {
         setup.driver = &session_.driver();
         setup.base =
             form_.fields().BaseAddress != 0 ? form_.fields().BaseAddress : card::kFirstBase;
-        setup.driverName = [this] {
-            return session_.usingSimulated() ? std::string("simulated") : session_.libraryPath();
-        };
+        setup.driverName = [this] { return session_.driverName(); };
         setup.prepare = [this] {
             form_.stopAutoTest();
             form_.setEnabled(false);

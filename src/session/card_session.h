@@ -1,10 +1,8 @@
 #pragma once
 
 #include "card/guarded_driver.h"
-#include "driver/card_lock.h"
-#include "driver/fallback_driver.h"
+#include "card_access/card_access.h"
 #include "driver/library_driver.h"
-#include "driver/serialized_driver.h"
 #include "simulated_card/simulated_card.h"
 
 #include <QObject>
@@ -15,6 +13,7 @@
 
 class MainForm;
 
+class QAction;
 class SimulatedCardPanel;
 namespace toolkit {
 class MessageService;
@@ -24,7 +23,8 @@ class MessageService;
 // card when it does not, and in front of both the guard of the card's address window.
 // What the user must know about the card arrives as a message once the running handler
 // is done; while the simulated card is used, the main window says so and the card's own
-// window opens beside it.
+// window opens beside it. After a driver failure, or a card another tester holds, the
+// main window's context menu offers to go on with the simulated card.
 class CardSession {
 public:
     enum class CardChoice { LibraryOrSimulated, SimulatedOnly };
@@ -42,11 +42,11 @@ public:
     card::PortDriver& driver() { return guarded_; }
     // The same way to the card without the window guard's messages, for the Input
     // Monitor's sampling thread; every call from any thread passes its one lock.
-    card::PortDriver& serializedDriver() { return serialized_; }
-    simulated::SimulatedCard& simulatedCard() { return simulated_; }
-    bool usingSimulated() const { return fallback_.usingSimulated(); }
-    // The driver library's file, once it is loaded.
-    std::string libraryPath() const { return library_->path(); }
+    card::PortDriver& serializedDriver() { return access_.driver(); }
+    simulated::SimulatedCard& simulatedCard() { return *access_.simulatedCard(); }
+    bool usingSimulated() const { return access_.usingSimulated(); }
+    // "simulated", or the driver library's file once it is loaded.
+    std::string driverName() const { return access_.driverName(); }
     // The simulated card's window, once the simulated card is in use and the main window
     // has been painted.
     SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }
@@ -61,23 +61,23 @@ public:
 
     static QString simulatedCardText(const std::string& reason, std::int16_t base);
     static const char* simulatedCardLabel();
+    // The main window's action that goes on with the simulated card after a failure.
+    static const char* useSimulatedText();
 
 private:
     void onSimulated(const std::string& reason);
     void onFailure(const std::string& text);
+    void offerSimulated();
     void showSimulated(const QString& label);
     void showPanel();
 
     toolkit::MessageService& messages_;
     QObject context_;
     QPointer<MainForm> form_;
-    std::unique_ptr<driver::LibraryDriver> library_;
-    driver::CardLock lock_;
-    simulated::SimulatedCard simulated_;
-    driver::FallbackDriver fallback_;
-    driver::SerializedDriver serialized_;
+    card_access::CardAccess access_;
     card::GuardedDriver guarded_;
     CardChoice card_;
     bool grantAtStart_ = false;
+    QPointer<QAction> useSimulated_;
     std::unique_ptr<SimulatedCardPanel> panel_;
 };

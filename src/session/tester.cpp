@@ -2,15 +2,13 @@
 
 #include "card/address.h"
 #include "card/encoding.h"
+#include "card_access/card_access.h"
 #include "check_window/card_check_window.h"
-#include "commands/card_access.h"
 #include "commands/check_command.h"
 #include "commands/command_line.h"
 #include "commands/monitor_command.h"
-#include "driver/card_lock.h"
 #include "driver/library_driver.h"
 #include "driver/privilege.h"
-#include "driver/serialized_driver.h"
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
 #include "session/card_check_launcher.h"
@@ -44,17 +42,14 @@ void setIconAfterFirstPaint(QWidget& window) {
 // korvix-card-tester --check: the Card Check alone, on the driver library, or on the
 // simulated card with --simulated.
 int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> library) {
-    simulated::SimulatedCard simulatedCard;
-    driver::CardLock lock;
+    card_access::CardAccess access(
+        simulated ? card_access::Card::Simulated : card_access::Card::Real, std::move(library));
     CardCheckWindow::Setup setup;
-    if (simulated) {
-        setup.driver = &simulatedCard;
-        setup.driverName = [] { return std::string("simulated"); };
-        setup.plugIn = [&simulatedCard](const card::Plug& plug) { simulatedCard.setPlug(plug); };
-    } else {
-        setup.driver = library.get();
-        setup.prepare = [&library, &lock] { return takeCard(lock, *library, kPractise); };
-        setup.driverName = [&library] { return library->path(); };
+    setup.driver = &access.driver();
+    setup.prepare = [&access] { return access.take(kPractise); };
+    setup.driverName = [&access] { return access.driverName(); };
+    if (simulated::SimulatedCard* simulatedCard = access.simulatedCard()) {
+        setup.plugIn = [simulatedCard](const card::Plug& plug) { simulatedCard->setPlug(plug); };
     }
     CardCheckWindow window(std::move(setup));
     toolkit::placeNewWindow(window); // alone: centred
@@ -66,19 +61,15 @@ int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> librar
 // korvix-card-tester --monitor: the Input Monitor alone. Every port is made an input at
 // Start: alone, it never drives a line.
 int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> library) {
-    simulated::SimulatedCard simulatedCard;
-    driver::CardLock lock;
-    card::PortDriver* card = simulated ? static_cast<card::PortDriver*>(&simulatedCard)
-                                       : static_cast<card::PortDriver*>(library.get());
-    driver::SerializedDriver serialized(*card);
+    card_access::CardAccess access(
+        simulated ? card_access::Card::Simulated : card_access::Card::Real, std::move(library));
+    card::PortDriver& serialized = access.driver();
     std::unique_ptr<SimulatedCardPanel> panel;
     InputMonitorWindow::Setup setup;
     setup.driver = &serialized;
     setup.prepare = [&]() -> card::Refusal {
-        if (!simulated) {
-            if (card::Refusal refused = takeCard(lock, *library, kPractise)) {
-                return refused;
-            }
+        if (card::Refusal refused = access.take(kPractise)) {
+            return refused;
         }
         if (serialized.Out8255(card::portMap(card::kFirstBase).control, card::kAllInputsControl) <
             0) {
@@ -91,9 +82,9 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> libr
     toolkit::placeNewWindow(window); // alone: centred
     window.show();
     setIconAfterFirstPaint(window);
-    if (simulated) {
+    if (simulated::SimulatedCard* simulatedCard = access.simulatedCard()) {
         // Its signals to practise on: the square wave and the bouncing switch.
-        panel = std::make_unique<SimulatedCardPanel>(simulatedCard);
+        panel = std::make_unique<SimulatedCardPanel>(*simulatedCard);
         panel->placeBeside(window);
         panel->show();
     }

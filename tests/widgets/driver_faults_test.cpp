@@ -75,7 +75,7 @@ void DriverFaultsTest::aLibraryLackingAFunctionFallsBackAndSaysWhy() {
     auto& [messages, session, form] = windows;
     testing_support::lockAndConfirm(form, QStringLiteral("300"), false, false, false);
     QVERIFY(session.usingSimulated());
-    QVERIFY(form.findChild<QLabel*>(QStringLiteral("CardNotice"))->isVisible());
+    QTRY_VERIFY(form.findChild<QLabel*>(QStringLiteral("CardNotice"))->isVisible());
     QTRY_COMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown.front().text.contains(QLatin1String("does not export In8255")),
              qPrintable(messages.shown.front().text));
