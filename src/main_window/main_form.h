@@ -84,26 +84,16 @@ private:
     void endProgram() override;
 
     QWidget* control(forms::MainControl id) const {
-        return controls_[static_cast<std::size_t>(forms::index(id))];
+        return static_cast<QWidget*>(controls_[static_cast<std::size_t>(forms::index(id))]);
     }
-    void add(forms::MainControl id, QWidget* widget);
-
-    void buildControls();
-    void buildHeader();
-    void buildAddressRow();
-    void buildCredits();
-    void buildPortPanels();
-    void buildAutoTestButton();
-    void buildOutputPanel(card::Port port, forms::MainControl frame, int top, QColor colour);
-    void buildInputPanel(card::Port port, int top);
     void onToggled(bool pressed);
 
     toolkit::MessageService& messages_;
     forms::MainForm logic_;
-    std::array<QWidget*, forms::kMainControlCount> controls_{};
+    // Built from the window's layout, by id; the timers are GatedTimers.
+    std::array<QObject*, forms::kMainControlCount> controls_{};
     QLineEdit* Text1 = nullptr;
     QPushButton* Check1 = nullptr;
-    QLabel* cardNotice_ = nullptr;
     toolkit::GatedTimer* Timer1 = nullptr;
     toolkit::GatedTimer* Timer2 = nullptr;
     QButtonGroup* bitButtons_ = nullptr;

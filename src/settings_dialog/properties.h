@@ -36,14 +36,12 @@ private:
     void setFormVisible(bool visible) override;
     void showMessageBox(const forms::Message& message) override;
 
-    QPushButton* addOption(QWidget* frame, forms::DialogControl id, const QString& caption,
-                           int left, bool selected);
     QWidget* control(forms::DialogControl id) const {
-        return controls_[static_cast<std::size_t>(forms::index(id))];
+        return static_cast<QWidget*>(controls_[static_cast<std::size_t>(forms::index(id))]);
     }
-    void add(forms::DialogControl id, QWidget* widget);
 
     forms::Properties& logic_;
     toolkit::MessageService& messages_;
-    std::array<QWidget*, forms::kDialogControlCount> controls_{};
+    // Built from the dialog's layout, by id.
+    std::array<QObject*, forms::kDialogControlCount> controls_{};
 };

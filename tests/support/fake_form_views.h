@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/controls.h"
+#include "forms/layout.h"
 #include "forms/main_form.h"
 #include "forms/views.h"
 #include "support/case_names.h"
@@ -50,10 +51,8 @@ class FakeDialogView final : public forms::PropertiesView {
 public:
     explicit FakeDialogView(CallLog& log)
         : log_(log) {
-        using forms::DialogControl;
-        for (const DialogControl output :
-             {DialogControl::Option2, DialogControl::Option3, DialogControl::Option5}) {
-            options[static_cast<std::size_t>(forms::index(output))] = true;
+        for (const auto& row : forms::propertiesLayout().controls) {
+            options[static_cast<std::size_t>(forms::index(row.id))] = row.value;
         }
     }
 
@@ -92,25 +91,16 @@ private:
 // The main window as it starts, recording what the behaviour shows on it.
 class FakeMainView final : public forms::MainFormView {
 public:
+    // As the window's layout starts it.
     FakeMainView() {
-        using forms::MainControl;
-        enabled.fill(true);
-        for (int n = 1; n <= 25; ++n) {
-            enabled[at(forms::command(n))] = false;
+        for (const auto& row : forms::mainFormLayout().controls) {
+            text[at(row.id)] = std::u16string(row.caption);
+            enabled[at(row.id)] = row.enabled;
+            visible[at(row.id)] = row.visible;
+            fill[at(row.id)] = card::kDark;
         }
-        for (int n = 1; n <= 24; ++n) {
-            fill[at(forms::shape(n))] = card::kDark;
-        }
-        visible.fill(true);
-        for (const MainControl hidden :
-             {MainControl::Frame1, MainControl::Frame2, MainControl::Frame3, MainControl::Frame4,
-              MainControl::Frame5, MainControl::Frame6, MainControl::Command25,
-              MainControl::CardNotice}) {
-            visible[at(hidden)] = false;
-        }
-        text[at(MainControl::Check1)] = u"Lock";
-        text[at(MainControl::Command25)] = u"Auto Test";
-        timers = {true, false};
+        toggleShown = forms::mainFormLayout().find(forms::MainControl::Check1)->value;
+        timers = {enabled[at(forms::MainControl::Timer1)], enabled[at(forms::MainControl::Timer2)]};
     }
 
     static std::size_t at(forms::MainControl control) {
