@@ -3,6 +3,7 @@
 #include "card/address.h"
 #include "card/hex_text.h"
 #include "check_report/check_report.h"
+#include "toolkit/plain_text.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -115,6 +116,7 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     connect(stepper_, &QTimer::timeout, this, &CardCheckWindow::stepOnce);
     connect(start_, &QPushButton::clicked, this, &CardCheckWindow::start);
     connect(save_, &QPushButton::clicked, this, &CardCheckWindow::saveClicked);
+    toolkit::plainTextLabels(*this); // the status shows others' words: a lock's holder, a driver's
     showPins();
     start_->setFocus(); // Space or Enter starts the check from the keyboard
 }

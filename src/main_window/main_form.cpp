@@ -12,6 +12,7 @@
 #include "toolkit/gated_timer.h"
 #include "toolkit/led_indicator.h"
 #include "toolkit/message_service.h"
+#include "toolkit/plain_text.h"
 #include "toolkit/text.h"
 #include "toolkit/window_placement.h"
 
@@ -71,6 +72,8 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     toolkit::keepUncovered(*Text1);
     toolkit::keepUncovered(*Check1);
     toolkit::keepUncovered(*control(MainControl::CardNotice));
+    // The notice may carry others' words (a driver's, a lock holder's name).
+    toolkit::plainText(static_cast<QLabel*>(control(MainControl::CardNotice)));
 
     auto* cardCheck = new QAction(QStringLiteral("Card Check..."), this);
     cardCheck->setObjectName(QStringLiteral("CardCheckAction"));

@@ -2,6 +2,7 @@
 
 #include "check/record.h"
 #include "monitor_window/timing_view.h"
+#include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
 
 #include <QComboBox>
@@ -104,6 +105,7 @@ InputMonitorWindow::InputMonitorWindow(Setup setup, QWidget* parent)
         }
         cursor_->setText(text);
     });
+    toolkit::plainTextLabels(*this); // the status shows others' words: a lock's holder, a driver's
     refresh();
 }
 

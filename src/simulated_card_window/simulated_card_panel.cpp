@@ -4,6 +4,7 @@
 #include "card/hex_text.h"
 #include "card/lines.h"
 #include "card/plug.h"
+#include "toolkit/plain_text.h"
 #include "toolkit/window_placement.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,7 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     layout->addWidget(status_);
+    toolkit::plainTextLabels(*this);
     connectBenchControls();
     // Redrawn from the event loop, not inside the card call that changed it: that call
     // holds the one lock every driver call passes, which the Input Monitor's sampling
