@@ -1,5 +1,7 @@
 #include "driver/card_lock.h"
 
+#include "driver/privilege.h"
+
 #ifdef __linux__
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +23,17 @@ namespace driver {
 #ifdef __linux__
 namespace {
 
+// The program's name in /proc/PID/cmdline: the first argument, without its folders.
+std::string programOf(const std::string& pid) {
+    std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+    std::string first(4096, '\0');
+    cmdline.read(first.data(), std::streamsize(first.size()));
+    first.resize(std::size_t(cmdline.gcount()));
+    first = first.substr(0, first.find('\0'));
+    const auto slash = first.rfind('/');
+    return slash == std::string::npos ? first : first.substr(slash + 1);
+}
+
 // Who holds a flock on the file open at fd, from the kernel's own table of locks.
 std::string holderOf(int fd) {
     struct stat file {};
@@ -40,13 +53,9 @@ std::string holderOf(int fd) {
             std::sscanf(where.c_str(), "%x:%x:%lu", &major, &minor, &inode) == 3 &&
             major == ::major(file.st_dev) && minor == ::minor(file.st_dev) &&
             inode == file.st_ino) {
-            std::ifstream cmdline("/proc/" + pid + "/cmdline");
-            std::string program;
-            std::getline(cmdline, program, '\0');
-            const auto slash = program.rfind('/');
-            program = slash == std::string::npos ? program : program.substr(slash + 1);
-            return (program.empty() ? std::string("a process") : program) + " (process " + pid +
-                   ")";
+            const std::string program = readableName(programOf(pid));
+            return (program.empty() ? std::string("a process") : program) + " (process " +
+                   readableName(pid) + ")";
         }
     }
     return {};
@@ -58,6 +67,9 @@ CardLock::CardLock(std::string path)
     : path_(std::move(path)) {}
 
 CardLock::~CardLock() {
+    if (held_) {
+        givePortsBack(); // before the next tester can have the card
+    }
     if (fd_ >= 0) {
         close(fd_); // releases the lock
     }
@@ -67,7 +79,8 @@ std::string CardLock::defaultPath() {
     // Lets tests run beside a tester that holds the real lock, and beside each other. Not
     // for a program run with the port capability: there secure_getenv gives nothing, so
     // the environment cannot take one card's users apart.
-    if (const char* chosen = secure_getenv("KORVIX_CARD_LOCK"); chosen && chosen[0] == '/') {
+    // A relative one is kept, to be refused in words when the lock is taken.
+    if (const char* chosen = secure_getenv("KORVIX_CARD_LOCK"); chosen && chosen[0] != '\0') {
         return chosen;
     }
     struct stat folder {};
@@ -75,28 +88,68 @@ std::string CardLock::defaultPath() {
     return std::string(runLock ? "/run/lock" : "/tmp") + "/korvix-card-tester.lock";
 }
 
+card::Refusal CardLock::openFile() {
+    if (path_.empty() || path_[0] != '/') {
+        return card::Refusal::because("The card's lock file must be named by an absolute path, "
+                                      "not '" +
+                                      readableName(path_) + "', so the card is not used.");
+    }
+    const auto refused = [this](const std::string& why) {
+        return card::Refusal::because("The card's lock file " + path_ + " " + why +
+                                      ", so the card is not used.");
+    };
+    // An existing file is only opened, never changed: flock needs no write access. Not
+    // through a link someone left in the shared folder, and neither blocking nor taking a
+    // terminal, so that a FIFO or a device put there is refused rather than waited on.
+    constexpr int existing = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path_.c_str(), existing);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) { // another tester made it meanwhile
+            fd = open(path_.c_str(), existing);
+        }
+    }
+    if (fd < 0) {
+        const int error = errno;
+        return refused(error == ELOOP
+                           ? std::string("is a symbolic link")
+                           : "cannot be opened (" + std::string(std::strerror(error)) + ")");
+    }
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        close(fd);
+        return refused("is not a regular file");
+    }
+    if (file.st_nlink != 1) {
+        // Another name for someone's file: taking it would lock, and once would have
+        // opened up, whatever that file is.
+        close(fd);
+        return refused("has more than one name (a hard link)");
+    }
+    if (created) {
+        fchmod(fd, 0666); // whoever comes next must be able to open it too, whatever our umask
+    }
+    fd_ = fd;
+    return {};
+}
+
 card::Refusal CardLock::acquire() {
     if (held_) {
         return {};
     }
     if (fd_ < 0) {
-        // Not through a link someone left in the shared folder; read-only will do for a
-        // file another user created, since flock needs no write access.
-        fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            fchmod(fd_, 0666); // whoever comes next must be able to open it too
-        } else {
-            fd_ = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd_ < 0) {
-            return card::Refusal::because("The card's lock file " + path_ + " cannot be opened (" +
-                                          std::strerror(errno) + "), so the card is not used.");
+        if (card::Refusal refused = openFile()) {
+            givePortsBack();
+            return refused;
         }
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         held_ = true;
         return {};
     }
+    givePortsBack(); // a library loaded before the lock was asked for keeps nothing
     const std::string holder = holderOf(fd_);
     return card::Refusal::because(
         "The card is in use by " + (holder.empty() ? std::string("another tester") : holder) +
@@ -114,5 +167,13 @@ card::Refusal CardLock::acquire() {
     return {};
 }
 #endif
+
+std::string readableName(std::string_view raw) {
+    std::string shown;
+    for (const char c : raw.substr(0, kReadableNameLimit)) {
+        shown += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return raw.size() > kReadableNameLimit ? shown + "..." : shown;
+}
 
 } // namespace driver

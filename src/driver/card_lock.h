@@ -3,13 +3,15 @@
 #include "card/refusal.h"
 
 #include <string>
+#include <string_view>
 
 namespace driver {
 
 // One card, one user: an exclusive lock on the card's window, taken by whichever process
 // drives a card through a driver library (never for the simulated card). It is a flock
-// on a file in a folder every user can reach, so it dies with its process. Elsewhere
-// than on Linux it always succeeds.
+// on a file in a folder every user can reach, so it dies with its process. The ports a
+// driver library was granted go with it: they are given back when the lock is refused and
+// when it is released. Elsewhere than on Linux it always succeeds.
 class CardLock {
 public:
     explicit CardLock(std::string path = defaultPath());
@@ -17,7 +19,9 @@ public:
     CardLock(const CardLock&) = delete;
     CardLock& operator=(const CardLock&) = delete;
 
-    // Takes the lock, or keeps it; refused, naming the holder, when another has it.
+    // Takes the lock, or keeps it; refused, naming the holder, when another has it, and
+    // when the file is not one the lock can safely be taken on: a relative path, a link,
+    // anything but a regular file with one name.
     card::Refusal acquire();
     bool held() const { return held_; }
 
@@ -26,9 +30,17 @@ public:
     static std::string defaultPath();
 
 private:
+    card::Refusal openFile();
+
     std::string path_;
     int fd_ = -1;
     bool held_ = false;
 };
+
+// A process's name as a refusal may show it: taken from its command line, which any user
+// can make of anything, so only printable ASCII is kept (any other byte shows as '?') and
+// it is cut short. Neither a terminal nor a label can then be made to show something else.
+std::string readableName(std::string_view raw);
+inline constexpr std::size_t kReadableNameLimit = 40;
 
 } // namespace driver

@@ -14,4 +14,10 @@ namespace driver {
 // whilePrivileged ran. Elsewhere than on Linux it only says false.
 bool startUnprivileged(const std::function<void()>& whilePrivileged);
 
+// Gives back every I/O port the kernel granted the calling thread (ioperm off for all of
+// them, and the I/O privilege level down to 0), which needs no privilege. Threads started
+// earlier keep what they inherited until they end. Elsewhere than on x86 Linux it does
+// nothing.
+void givePortsBack();
+
 } // namespace driver

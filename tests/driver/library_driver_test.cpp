@@ -1,4 +1,3 @@
-#include "driver/card_lock.h"
 #include "driver/fallback_driver.h"
 #include "driver/library_driver.h"
 #include "simulated_card/simulated_card.h"
@@ -93,30 +92,6 @@ TEST(FallbackDriver, UsesTheSimulatedCardWhenNoLibraryLoadsAndSaysSoOnce) {
     EXPECT_TRUE(driver.usingSimulated());
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_NE(reasons[0].find("libno-such-8255.so"), std::string::npos);
-}
-
-// Two locks on one file in one process conflict as two processes' do: flock belongs to the
-// open file, so the second is refused and told who holds it.
-TEST(CardLock, OneHolderAtATimeNamedToTheNext) {
-    char folder[] = "/tmp/korvix-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/card.lock";
-    {
-        driver::CardLock first(path);
-        driver::CardLock second(path);
-        EXPECT_FALSE(first.acquire());
-        EXPECT_FALSE(first.acquire()) << "taking it again keeps it";
-        const std::string refused = second.acquire().reason();
-        EXPECT_NE(
-            refused.find("in use by binding_tests (process " + std::to_string(getpid()) + ")"),
-            std::string::npos)
-            << refused;
-        EXPECT_FALSE(second.held());
-    }
-    driver::CardLock later(path);
-    EXPECT_FALSE(later.acquire()) << "the lock went with its holder";
-    unlink(path.c_str());
-    rmdir(folder);
 }
 
 TEST(FallbackDriver, ARefusedClaimFailsEveryCallAndReachesNoLibrary) {

@@ -47,9 +47,12 @@ private slots:
 void PlainTextTest::everyLabelIsPlainText_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("status");
-    QTest::newRow("Card Check, refused") << "check" << "Status";
-    QTest::newRow("Input Monitor, refused") << "monitor" << "Status";
-    QTest::newRow("simulated card") << "simulated" << "";
+    QTest::newRow("Card Check, refused") << "check"
+                                         << "Status";
+    QTest::newRow("Input Monitor, refused") << "monitor"
+                                            << "Status";
+    QTest::newRow("simulated card") << "simulated"
+                                    << "";
 }
 
 // Each window is built, then refused with a holder's name made of markup where it can be;
@@ -63,12 +66,12 @@ void PlainTextTest::everyLabelIsPlainText() {
     if (window == QLatin1String("check")) {
         CardCheckWindow::Setup setup;
         setup.driver = &recorder;
-        setup.prepare = [] { return kMarkup; };
+        setup.prepare = [] { return card::Refusal::because(kMarkup); };
         shown = std::make_unique<CardCheckWindow>(std::move(setup));
     } else if (window == QLatin1String("monitor")) {
         InputMonitorWindow::Setup setup;
         setup.driver = &recorder;
-        setup.prepare = [] { return kMarkup; };
+        setup.prepare = [] { return card::Refusal::because(kMarkup); };
         shown = std::make_unique<InputMonitorWindow>(std::move(setup));
     } else {
         shown = std::make_unique<SimulatedCardPanel>(card);
