@@ -60,13 +60,13 @@ int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "tester") == 0) {
         char* args[] = {argv[0], nullptr};
         int count = 1;
-        return runTester(count, args, watch);
+        return runTester(count, args, driver::startProgram(count, args), watch);
     }
     if (argc == 2 && std::strcmp(argv[1], "tester-simulated") == 0) {
         char simulated[] = "--simulated";
         char* args[] = {argv[0], simulated, nullptr};
         int count = 2;
-        return runTester(count, args, watch);
+        return runTester(count, args, driver::startProgram(count, args), watch);
     }
     if (argc == 2 &&
         (std::strcmp(argv[1], "minimal") == 0 || std::strcmp(argv[1], "minimal-text") == 0)) {

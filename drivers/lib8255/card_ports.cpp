@@ -1,6 +1,7 @@
 #include "lib8255/card_ports.h"
 
 #include "card/hex_text.h"
+#include "driver/kernel_claims.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -64,8 +65,9 @@ bool CardPorts::grant() {
                       ") has no I/O port instructions; 8255 cards need an x86 PC.";
         return false;
     }
-    if (const std::string claim = claimOverlapping(io_.ioports(), kFirstPort, kLastPort);
-        !claim.empty()) {
+    const std::string table = io_.ioports();
+    const bool claimsRead = driver::claimsShown(table);
+    if (const std::string claim = claimOverlapping(table, kFirstPort, kLastPort); !claim.empty()) {
         io_.dropRawIoCapability();
         grantError_ = "The kernel has given ports of the card's window " + hexAddress(kFirstPort) +
                       "-" + hexAddress(kLastPort) + " to a driver of its own (" + claim +
@@ -78,6 +80,11 @@ bool CardPorts::grant() {
     io_.dropRawIoCapability();
     if (error == 0) {
         granted_ = true;
+        if (!claimsRead) {
+            // Nothing failed, but what was not checked is said where the driver's words are.
+            lastError_ = "The card's ports were granted; the " +
+                         std::string(driver::kClaimsUnreadable) + ".";
+        }
         return true;
     }
     const std::string lockdown = io_.lockdownMode();

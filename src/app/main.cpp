@@ -1,5 +1,16 @@
+#include "driver/privilege.h"
 #include "session/tester.h"
 
+#include <cstdio>
+#include <utility>
+
 int main(int argc, char* argv[]) {
-    return runTester(argc, argv);
+    // Before anything else: the port capability is used and given up here, and the
+    // command line is read only once it is gone.
+    driver::ProgramStart start = driver::startProgram(argc, argv);
+    if (start.refused) {
+        std::fprintf(stderr, "korvix-card-tester: %s\n", start.refused.reason().c_str());
+        return 3;
+    }
+    return runTester(argc, argv, std::move(start));
 }

@@ -47,7 +47,8 @@ inline void dropRawIo() {
 
 // Gives up every capability of the calling thread: effective, permitted, inheritable and
 // ambient, the bounding set too where the thread may change it, and sets no-new-privileges
-// so that nothing executed later can gain one back. True when no capability is left.
+// so that nothing executed later can gain one back. True when no capability is left and
+// no-new-privileges is set; a thread that had none, and may not even call capset, is fine.
 inline bool dropAll() {
     if (capng_get_caps_process() != 0) {
         return false;
@@ -56,9 +57,9 @@ inline bool dropAll() {
     // The bounding set first: dropping from it needs CAP_SETPCAP, which goes next.
     capng_apply(CAPNG_SELECT_BOUNDS);
     capng_apply(CAPNG_SELECT_AMBIENT);
-    const bool cleared = capng_apply(CAPNG_SELECT_CAPS) == 0;
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    return cleared && capng_get_caps_process() == 0 &&
+    capng_apply(CAPNG_SELECT_CAPS);
+    const bool noNewPrivileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+    return noNewPrivileges && capng_get_caps_process() == 0 &&
            capng_have_capabilities(CAPNG_SELECT_CAPS) == CAPNG_NONE;
 }
 

@@ -4,12 +4,11 @@
 
 namespace card_access {
 
-CardAccess::CardAccess(Card card, std::unique_ptr<driver::LibraryDriver> library, std::int16_t base)
+CardAccess::CardAccess(Card card, std::unique_ptr<driver::RealCard> realCard, std::int16_t base)
     : card_(card)
-    , library_(library ? std::move(library) : std::make_unique<driver::LibraryDriver>())
+    , realCard_(realCard ? std::move(realCard) : std::make_unique<driver::RealCard>())
     , simulated_(base)
-    , lock_(std::in_place)
-    , fallback_(*library_, simulated_,
+    , fallback_(realCard_->library(), simulated_,
                 [this](const std::string& reason) {
                     // It takes over at the base that was locked, before the call that chose
                     // it goes on.
@@ -24,7 +23,7 @@ CardAccess::CardAccess(Card card, std::unique_ptr<driver::LibraryDriver> library
         fallback_.useSimulated();
     }
     // A real card is taken for this process alone from its first access.
-    fallback_.setClaim([this] { return lock_ ? lock_->acquire() : card::Refusal(); });
+    fallback_.setClaim([this] { return realCard_->claim(); });
 }
 
 CardAccess::~CardAccess() = default;
@@ -32,7 +31,7 @@ CardAccess::~CardAccess() = default;
 card::PortDriver& CardAccess::source() {
     switch (card_) {
     case Card::Real:
-        return *library_;
+        return realCard_->library();
     case Card::Simulated:
         return simulated_;
     case Card::RealElseSimulated:
@@ -45,12 +44,13 @@ card::Refusal CardAccess::take(const std::string& instead) {
     if (card_ != Card::Real) {
         return {};
     }
-    if (card::Refusal refused = lock_->acquire()) {
+    if (card::Refusal refused = realCard_->claim()) {
         return refused;
     }
-    if (!library_->load()) {
+    if (!realCard_->library().load()) {
+        realCard_->release();
         return card::Refusal::because("no card driver library could be loaded (" +
-                                      library_->loadError() + "); " + instead);
+                                      realCard_->library().loadError() + "); " + instead);
     }
     return {};
 }
@@ -61,7 +61,7 @@ bool CardAccess::usingSimulated() const {
 }
 
 std::string CardAccess::driverName() const {
-    return usingSimulated() ? std::string("simulated") : library_->path();
+    return usingSimulated() ? std::string("simulated") : realCard_->library().path();
 }
 
 void CardAccess::setBase(std::int16_t base) {
@@ -69,6 +69,10 @@ void CardAccess::setBase(std::int16_t base) {
     if (usingSimulated()) {
         simulated_.adoptBase(base);
     }
+}
+
+std::string CardAccess::recordNote() const {
+    return usingSimulated() ? std::string{} : realCard_->kernelClaimsNote().value_or("");
 }
 
 void CardAccess::useSimulated() {
@@ -79,7 +83,7 @@ void CardAccess::useSimulated() {
         fallback_.useSimulated();
         simulated_.adoptBase(base_.load());
     });
-    lock_.reset();
+    realCard_->release(); // the ports, then the lock
 }
 
 } // namespace card_access

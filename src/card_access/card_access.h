@@ -3,9 +3,9 @@
 #include "card/address.h"
 #include "card/port_driver.h"
 #include "card/refusal.h"
-#include "driver/card_lock.h"
 #include "driver/fallback_driver.h"
 #include "driver/library_driver.h"
+#include "driver/real_card.h"
 #include "driver/serialized_driver.h"
 #include "simulated_card/simulated_card.h"
 
@@ -41,9 +41,9 @@ public:
     // driver's lock held, so it must only queue what it does.
     using FallbackSink = std::function<void(const std::string& reason)>;
 
-    // With the library binding made (and perhaps loaded) at start; the simulated card
-    // sits at base until a base is locked.
-    CardAccess(Card card, std::unique_ptr<driver::LibraryDriver> library,
+    // With the real card made (and perhaps taken, its lock and then its library) at start;
+    // the simulated card sits at base until a base is locked.
+    CardAccess(Card card, std::unique_ptr<driver::RealCard> realCard,
                std::int16_t base = card::kFirstBase);
     ~CardAccess();
     CardAccess(const CardAccess&) = delete;
@@ -65,6 +65,9 @@ public:
     bool usingSimulated() const;
     // "simulated", or the driver library's file once it is loaded.
     std::string driverName() const;
+    // What a record of the card must say besides its verdict (that the kernel's claims on
+    // the ports could not be read); empty on the simulated card, or where there is nothing.
+    std::string recordNote() const;
 
     // Where the simulated card answers when it takes over: the base locked last.
     void setBase(std::int16_t base);
@@ -77,9 +80,8 @@ private:
     card::PortDriver& source();
 
     Card card_;
-    std::unique_ptr<driver::LibraryDriver> library_;
+    std::unique_ptr<driver::RealCard> realCard_; // the library, and its lock given up with it
     simulated::SimulatedCard simulated_;
-    std::optional<driver::CardLock> lock_; // given up with the real card
     driver::FallbackDriver fallback_;
     driver::SerializedDriver serialized_;
     std::atomic<std::int16_t> base_;

@@ -33,6 +33,9 @@ std::string resultTable(const CheckRecord& record) {
     table += " hex: ";
     table += verdictCaption(r.verdict);
     table += "\n";
+    if (!record.note.empty()) {
+        table += "Note: " + record.note + "\n";
+    }
     if (r.verdict == Verdict::NotTested) {
         return table + "Not tested: " + r.reason + "\n";
     }

@@ -19,6 +19,9 @@ struct CheckRecord {
     std::string serial;
     std::string operatorName;
     std::string driver; // the library's path, or "simulated"
+    // What the record must say besides the verdict, such as the kernel's claims on the
+    // card's ports having been unreadable; empty when there is nothing.
+    std::string note;
     CheckResult result;
 };
 

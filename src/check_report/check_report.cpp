@@ -45,19 +45,24 @@ QString verdictText(check::Verdict verdict) {
 
 // The facts every report starts with, in order.
 QList<std::pair<QString, QString>> facts(const CheckRecord& r) {
-    return {{QStringLiteral("Program"), q(r.tester)},
-            {QStringLiteral("Date"), q(r.started)},
-            {QStringLiteral("Operator"), q(r.operatorName)},
-            {QStringLiteral("Serial"), q(r.serial)},
-            {QStringLiteral("Driver"), q(r.driver)},
-            {QStringLiteral("Base"), baseText(r) + QStringLiteral(" hex")},
-            {QStringLiteral("Wiring"), q([&] {
-                 std::string w;
-                 for (const auto& c : r.wiring) {
-                     w += (w.empty() ? "" : ",") + c;
-                 }
-                 return w;
-             }())}};
+    QList<std::pair<QString, QString>> listed{
+        {QStringLiteral("Program"), q(r.tester)},
+        {QStringLiteral("Date"), q(r.started)},
+        {QStringLiteral("Operator"), q(r.operatorName)},
+        {QStringLiteral("Serial"), q(r.serial)},
+        {QStringLiteral("Driver"), q(r.driver)},
+        {QStringLiteral("Base"), baseText(r) + QStringLiteral(" hex")},
+        {QStringLiteral("Wiring"), q([&] {
+             std::string w;
+             for (const auto& c : r.wiring) {
+                 w += (w.empty() ? "" : ",") + c;
+             }
+             return w;
+         }())}};
+    if (!r.note.empty()) {
+        listed.append({QStringLiteral("Note"), q(r.note)});
+    }
+    return listed;
 }
 
 } // namespace
@@ -122,6 +127,9 @@ QByteArray json(const CheckRecord& r) {
         {QStringLiteral("pins"), pins}};
     if (r.result.verdict == check::Verdict::NotTested) {
         root.insert(QStringLiteral("reason"), q(r.result.reason));
+    }
+    if (!r.note.empty()) {
+        root.insert(QStringLiteral("note"), q(r.note));
     }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

@@ -172,6 +172,7 @@ void CardCheckWindow::start() {
         setup_.plugIn(*plug);
     }
     record_.driver = setup_.driverName ? setup_.driverName() : std::string{};
+    record_.note = setup_.recordNote ? setup_.recordNote() : std::string{};
     check_ = std::make_unique<check::CardCheck>(
         *setup_.driver, check::CardCheck::Options{*base, *plug, check::kDefaultSettleMicroseconds},
         [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });

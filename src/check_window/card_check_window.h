@@ -36,6 +36,9 @@ public:
         std::int16_t base = card::kFirstBase;
         // Called at Start: refused when the card cannot be checked, saying why.
         std::function<card::Refusal()> prepare;
+        // Called at Start once the card is taken: what the record must say besides the
+        // verdict (that the kernel's claims on the ports could not be read), or empty.
+        std::function<std::string()> recordNote;
         // Called at Start with the plug chosen, for a simulated card to have it put in.
         std::function<void(const card::Plug&)> plugIn;
     };

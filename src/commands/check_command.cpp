@@ -4,7 +4,7 @@
 #include "check/card_check.h"
 #include "check/record.h"
 #include "check_report/check_report.h"
-#include "driver/library_driver.h"
+#include "driver/real_card.h"
 #include "simulated_card/simulated_card.h"
 
 #include <QGuiApplication>
@@ -70,7 +70,7 @@ bool writeFiles(const CheckCommand& command, const check::CheckRecord& record, i
 
 } // namespace
 
-int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::LibraryDriver> library,
+int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCard> realCard,
                     int argc, char* argv[]) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -86,7 +86,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
 
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
                                                      : card_access::Card::Real,
-                                   std::move(library), command.base);
+                                   std::move(realCard), command.base);
     if (simulated::SimulatedCard* simulated = access.simulatedCard()) {
         // The plug is put in as wired; the faults asked for are on the card.
         simulated->setPlug(wiring);
@@ -96,6 +96,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::Library
         access.take("the check never runs on the simulated card unless asked to with --simulated");
     if (!refused) {
         record.driver = access.driverName();
+        record.note = access.recordNote();
         check::CardCheck run(
             access.driver(), {command.base, wiring, command.settleMicroseconds},
             [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });

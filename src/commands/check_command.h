@@ -5,10 +5,10 @@
 #include <memory>
 
 namespace driver {
-class LibraryDriver;
+class RealCard;
 }
 
 // The headless Card Check: runs it, prints the table, writes the files asked for and
-// returns the exit code. library was made (and perhaps loaded) at start.
-int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::LibraryDriver> library,
+// returns the exit code. realCard was made (and perhaps taken) at start.
+int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCard> realCard,
                     int argc, char* argv[]);

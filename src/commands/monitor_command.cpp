@@ -4,7 +4,7 @@
 #include "card/encoding.h"
 #include "card_access/card_access.h"
 #include "check/record.h"
-#include "driver/library_driver.h"
+#include "driver/real_card.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
 #include "simulated_card/simulated_card.h"
@@ -48,13 +48,12 @@ void printEdges(const std::vector<monitor::Edge>& edges) {
 
 } // namespace
 
-int runMonitorCommand(const MonitorCommand& command,
-                      std::unique_ptr<driver::LibraryDriver> library) {
+int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::RealCard> realCard) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
                                                      : card_access::Card::Real,
-                                   std::move(library), command.base);
+                                   std::move(realCard), command.base);
     if (simulated::SimulatedCard* simulated = access.simulatedCard()) {
         simulated->setSquareWave(command.squareLine, command.squarePeriodUs);
     }

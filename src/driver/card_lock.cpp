@@ -67,11 +67,17 @@ CardLock::CardLock(std::string path)
     : path_(std::move(path)) {}
 
 CardLock::~CardLock() {
+    release();
+}
+
+void CardLock::release() {
     if (held_) {
         givePortsBack(); // before the next tester can have the card
+        held_ = false;
     }
     if (fd_ >= 0) {
         close(fd_); // releases the lock
+        fd_ = -1;
     }
 }
 
@@ -159,6 +165,9 @@ card::Refusal CardLock::acquire() {
 CardLock::CardLock(std::string path)
     : path_(std::move(path)) {}
 CardLock::~CardLock() = default;
+void CardLock::release() {
+    held_ = false;
+}
 std::string CardLock::defaultPath() {
     return {};
 }

@@ -24,6 +24,8 @@ public:
     // anything but a regular file with one name.
     card::Refusal acquire();
     bool held() const { return held_; }
+    // Gives the ports back, then the lock.
+    void release();
 
     // /run/lock/korvix-card-tester.lock, or in /tmp where there is no /run/lock; an
     // absolute KORVIX_CARD_LOCK names another, except in secure mode.

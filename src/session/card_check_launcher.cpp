@@ -22,6 +22,7 @@ void CardCheckLauncher::open() {
         setup.base =
             form_.fields().BaseAddress != 0 ? form_.fields().BaseAddress : card::kFirstBase;
         setup.driverName = [this] { return session_.driverName(); };
+        setup.recordNote = [this] { return session_.recordNote(); };
         setup.prepare = [this] {
             form_.stopAutoTest();
             form_.setEnabled(false);

@@ -31,13 +31,12 @@ bool permissionMayBeTheCause(const std::string& reason) {
 
 CardSession::CardSession(toolkit::MessageService& messages, std::string libraryName,
                          CardChoice card)
-    : CardSession(messages, std::make_unique<driver::LibraryDriver>(std::move(libraryName)), card) {
-}
+    : CardSession(messages, std::make_unique<driver::RealCard>(std::move(libraryName)), card) {}
 
 CardSession::CardSession(toolkit::MessageService& messages,
-                         std::unique_ptr<driver::LibraryDriver> library, CardChoice card)
+                         std::unique_ptr<driver::RealCard> realCard, CardChoice card)
     : messages_(messages)
-    , access_(cardFor(card), std::move(library))
+    , access_(cardFor(card), std::move(realCard))
     , guarded_(access_.driver(), [this](const std::string& text) { onFailure(text); })
     , card_(card) {
     // Inside the driver call that chose the simulated card, under the driver's lock and

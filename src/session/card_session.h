@@ -3,6 +3,7 @@
 #include "card/guarded_driver.h"
 #include "card_access/card_access.h"
 #include "driver/library_driver.h"
+#include "driver/real_card.h"
 #include "simulated_card/simulated_card.h"
 
 #include <QObject>
@@ -32,8 +33,8 @@ public:
     explicit CardSession(toolkit::MessageService& messages,
                          std::string libraryName = driver::kDriverLibraryName,
                          CardChoice card = CardChoice::LibraryOrSimulated);
-    // With a library binding made (and perhaps loaded) before the toolkit started.
-    CardSession(toolkit::MessageService& messages, std::unique_ptr<driver::LibraryDriver> library,
+    // With the real card made (and perhaps taken) before the toolkit started.
+    CardSession(toolkit::MessageService& messages, std::unique_ptr<driver::RealCard> realCard,
                 CardChoice card);
     ~CardSession();
     CardSession(const CardSession&) = delete;
@@ -47,6 +48,8 @@ public:
     bool usingSimulated() const { return access_.usingSimulated(); }
     // "simulated", or the driver library's file once it is loaded.
     std::string driverName() const { return access_.driverName(); }
+    // What a record of the card must say besides its verdict; empty for nothing.
+    std::string recordNote() const { return access_.recordNote(); }
     // The simulated card's window, once the simulated card is in use and the main window
     // has been painted.
     SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }

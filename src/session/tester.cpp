@@ -7,8 +7,7 @@
 #include "commands/check_command.h"
 #include "commands/command_line.h"
 #include "commands/monitor_command.h"
-#include "driver/library_driver.h"
-#include "driver/privilege.h"
+#include "driver/real_card.h"
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
 #include "session/card_check_launcher.h"
@@ -41,13 +40,14 @@ void setIconAfterFirstPaint(QWidget& window) {
 
 // korvix-card-tester --check: the Card Check alone, on the driver library, or on the
 // simulated card with --simulated.
-int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> library) {
+int runCheckWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard) {
     card_access::CardAccess access(
-        simulated ? card_access::Card::Simulated : card_access::Card::Real, std::move(library));
+        simulated ? card_access::Card::Simulated : card_access::Card::Real, std::move(realCard));
     CardCheckWindow::Setup setup;
     setup.driver = &access.driver();
     setup.prepare = [&access] { return access.take(kPractise); };
     setup.driverName = [&access] { return access.driverName(); };
+    setup.recordNote = [&access] { return access.recordNote(); };
     if (simulated::SimulatedCard* simulatedCard = access.simulatedCard()) {
         setup.plugIn = [simulatedCard](const card::Plug& plug) { simulatedCard->setPlug(plug); };
     }
@@ -60,9 +60,9 @@ int runCheckWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> librar
 
 // korvix-card-tester --monitor: the Input Monitor alone. Every port is made an input at
 // Start: alone, it never drives a line.
-int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> library) {
+int runMonitorWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard) {
     card_access::CardAccess access(
-        simulated ? card_access::Card::Simulated : card_access::Card::Real, std::move(library));
+        simulated ? card_access::Card::Simulated : card_access::Card::Real, std::move(realCard));
     card::PortDriver& serialized = access.driver();
     std::unique_ptr<SimulatedCardPanel> panel;
     InputMonitorWindow::Setup setup;
@@ -93,19 +93,17 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::LibraryDriver> libr
 
 } // namespace
 
-int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& afterShow) {
-    // Read before the toolkit starts, so --help and --version need no display.
+int runTester(int argc, char* argv[], driver::ProgramStart start,
+              const std::function<void(QWidget&)>& afterShow) {
+    // Read once the capabilities are gone, and before the toolkit starts, so --help and
+    // --version need no display. With the port capability the card was taken at start
+    // (the lock, then the library); without it, at the first card access.
     const CommandLine line = parseCommandLine({argv + 1, argv + argc});
-    // With the port capability the library is loaded now, before any thread or plugin
-    // exists, and the capability is gone before the toolkit starts; without it the
-    // library is loaded at the first card access.
-    auto library = std::make_unique<driver::LibraryDriver>(driver::kDriverLibraryName);
+    std::unique_ptr<driver::RealCard> realCard = std::move(start.card);
+    if (!line.wantsRealCard()) {
+        realCard->release(); // taken at start for a command line that turned out not to want it
+    }
     const bool simulatedOnly = line.action == CommandLine::Action::Run && line.windows.simulated;
-    const bool grantAtStart = driver::startUnprivileged([&] {
-        if (line.wantsRealCard()) {
-            library->load();
-        }
-    });
     switch (line.action) {
     case CommandLine::Action::Help:
         std::fputs(helpText("korvix-card-tester", line.help).c_str(), stdout);
@@ -118,9 +116,9 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
                      line.error.c_str());
         return 2;
     case CommandLine::Action::Check:
-        return runCheckCommand(line.check, std::move(library), argc, argv);
+        return runCheckCommand(line.check, std::move(realCard), argc, argv);
     case CommandLine::Action::Monitor:
-        return runMonitorCommand(line.monitor, std::move(library));
+        return runMonitorCommand(line.monitor, std::move(realCard));
     case CommandLine::Action::Run:
         break;
     }
@@ -131,17 +129,17 @@ int runTester(int argc, char* argv[], const std::function<void(QWidget&)>& after
     QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
 
     if (line.windows.window == WindowCommand::Window::Check) {
-        return runCheckWindow(line.windows.simulated, std::move(library));
+        return runCheckWindow(line.windows.simulated, std::move(realCard));
     }
     if (line.windows.window == WindowCommand::Window::Monitor) {
-        return runMonitorWindow(line.windows.simulated, std::move(library));
+        return runMonitorWindow(line.windows.simulated, std::move(realCard));
     }
 
     toolkit::QtMessageService messages;
-    CardSession session(messages, std::move(library),
+    CardSession session(messages, std::move(realCard),
                         simulatedOnly ? CardSession::CardChoice::SimulatedOnly
                                       : CardSession::CardChoice::LibraryOrSimulated);
-    if (grantAtStart && !simulatedOnly) {
+    if (start.grantAtStart && !simulatedOnly) {
         session.portGrantTakenAtStart();
     }
     MainForm form(session.driver(), messages);

@@ -16,8 +16,8 @@ namespace {
 using card_access::Card;
 using card_access::CardAccess;
 
-std::unique_ptr<driver::LibraryDriver> library(const char* name = "lib8255.so") {
-    return std::make_unique<driver::LibraryDriver>(name);
+std::unique_ptr<driver::RealCard> library(const char* name = "lib8255.so") {
+    return std::make_unique<driver::RealCard>(name);
 }
 
 // A card lock of the test's own, so that no other tester or test holds the one it takes.

@@ -84,6 +84,14 @@ export LD_LIBRARY_PATH=$recording KORVIX_RECORD_FILE=$work/calls
 : >"$work/calls"
 run --json "$work/lib.json" >/dev/null 2>&1
 json_has "through a library: its path is the driver" "$work/lib.json" "j['driver']=='$recording/lib8255.so'"
+# /proc/ioports shows every range as 0000-0000 to a reader without CAP_SYS_ADMIN: then,
+# and only then, the record says the kernel's claims on the card's ports were not read.
+if grep -Eq '^ *[0-9a-f]*[1-9a-f][0-9a-f]*-' /proc/ioports; then
+    json_has "through a library, claims readable: no note" "$work/lib.json" "'note' not in j"
+else
+    json_has "through a library, claims hidden: the note says so" "$work/lib.json" \
+        "j['note'].startswith('kernel claims could not be read')"
+fi
 [ "$(tail -n 1 "$work/calls")" = "out 0x303 155" ] && ok "the card is left all-input (9B)" ||
     bad "last call: $(tail -n 1 "$work/calls")"
 

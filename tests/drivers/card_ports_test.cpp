@@ -154,6 +154,7 @@ struct ClaimCase {
     const char* name;
     const char* table;
     const char* claim; // the line named, or empty when the ports are free
+    bool unreadable;   // the table shows no address: granted, and the driver says so
 };
 
 void PrintTo(const ClaimCase& c, std::ostream* os) {
@@ -178,23 +179,29 @@ TEST_P(CardPortsClaims, RefusesPortsAKernelDriverHolds) {
         EXPECT_EQ(io.log, std::vector<std::string>{"drop"});
     } else {
         EXPECT_EQ(status, 0) << card.lastError();
+        if (GetParam().unreadable) {
+            EXPECT_NE(card.lastError().find("kernel claims could not be read"), std::string::npos)
+                << card.lastError();
+        } else {
+            EXPECT_EQ(card.lastError(), "") << "a table that was read leaves nothing to say";
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, CardPortsClaims,
-    ::testing::Values(ClaimCase{"inside the window", "0000-0cf7 : PCI Bus\n  0310-0317 : comedi\n",
-                                "0310-0317 : comedi"},
-                      ClaimCase{"over the last register",
-                                "  02f8-02ff : serial\n  0322-0330 : other\n", "0322-0330 : other"},
-                      ClaimCase{"around the window", "  0200-03ff : wide\n", "0200-03ff : wide"},
-                      ClaimCase{"a bus window and a firmware reservation around it",
-                                "0000-0cf7 : PCI Bus 0000:00\n  0300-031f : pnp 00:0b\n", ""},
-                      ClaimCase{"on either side", "  02f8-02ff : serial\n  0323-0330 : after\n",
-                                ""},
-                      ClaimCase{"addresses hidden from this reader",
-                                "0000-0000 : PCI Bus\n  0000-0000 : x\n", ""},
-                      ClaimCase{"empty", "", ""}),
+    ::testing::Values(
+        ClaimCase{"inside the window", "0000-0cf7 : PCI Bus\n  0310-0317 : comedi\n",
+                  "0310-0317 : comedi", false},
+        ClaimCase{"over the last register", "  02f8-02ff : serial\n  0322-0330 : other\n",
+                  "0322-0330 : other", false},
+        ClaimCase{"around the window", "  0200-03ff : wide\n", "0200-03ff : wide", false},
+        ClaimCase{"a bus window and a firmware reservation around it",
+                  "0000-0cf7 : PCI Bus 0000:00\n  0300-031f : pnp 00:0b\n", "", false},
+        ClaimCase{"on either side", "  02f8-02ff : serial\n  0323-0330 : after\n", "", false},
+        ClaimCase{"addresses hidden from this reader", "0000-0000 : PCI Bus\n  0000-0000 : x\n", "",
+                  true},
+        ClaimCase{"empty", "", "", true}),
     testing_support::CaseName());
 
 TEST(CardPorts, NotX86NeverIssuesAPortInstruction) {
