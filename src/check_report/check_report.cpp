@@ -86,6 +86,14 @@ QColor colourOf(Outcome outcome) {
         return QColor(148, 103, 189);
     case Outcome::Open:
         return QColor(140, 86, 75);
+    case Outcome::Marginal:
+    case Outcome::Intermittent:
+        return QColor(227, 119, 194);
+    case Outcome::DeadPort:
+    case Outcome::LatchNotCleared:
+        return QColor(140, 86, 75);
+    case Outcome::NotTested:
+        return QColor(255, 255, 255);
     case Outcome::Unused:
         break;
     }

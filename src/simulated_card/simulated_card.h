@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,30 +28,38 @@ namespace simulated {
 // technician pulls it low; loopback cables join the pins of two ports, or port C's two
 // halves, bit for bit; and faults to practise on, several at once. Pins joined by a cable
 // or a short form one net: a stuck pin decides the whole net, else its outputs do (low
-// wins a fight), else its pull-ups and whatever pulls an input low. Addresses not on the
-// card read 0xFF and lose writes.
+// wins a fight, or high where the card is set so), else its pull-ups and whatever pulls
+// an input low. Addresses not on the card read 0xFF and lose writes.
 class SimulatedCard final : public card::PortDriver {
 public:
     static constexpr std::uint8_t kPowerUpControl = card::kAllInputsControl;
+    using Clock = std::chrono::steady_clock;
 
     // Each names its line (and a second line) in the card's numbering, A0 = 0 to C7 = 23.
-    // Short joins two lines; Crossed swaps the cable wires of two lines at the far end;
-    // Open breaks the cable wire of a line; ShortedNeighbours is a short of a line and the
-    // next bit of its port.
     enum class FaultKind {
         None,
-        StuckHigh,
+        StuckHigh, // the line's whole net, whatever drives it
         StuckLow,
-        ShortedNeighbours,
-        NoCard,
-        Short,
-        Crossed,
-        Open
+        ShortedNeighbours, // the line and the next bit of its port
+        NoCard,            // reads give FF, writes vanish
+        Short,             // joins line and otherLine
+        Crossed,           // swaps the cable wires of line and otherLine at the far end
+        Open,              // breaks the cable wire of line
+        DeadPort,          // line's port never drives and reads back its pins, not its latch
+        OutputStuckLow,    // line's output stage drives low whatever is latched; its input
+        OutputStuckHigh,   // is sound
+        SlowLine,          // line's net takes delayUs to follow a change
+        SlowShort,         // joins line and otherLine once they have differed for delayUs
+        Intermittent,      // line reads the wrong level on percent of the reads
+        LatchesKept,       // a mode set leaves the output latches as they were
+        EchoingBus,        // no card, and every read gives back the last byte written
     };
     struct Fault {
         FaultKind kind = FaultKind::None;
         int line = 0;
         int otherLine = 0; // the second line of a short or a crossed pair
+        int delayUs = 500; // SlowLine, SlowShort
+        int percent = 5;   // Intermittent
         bool operator==(const Fault&) const = default;
     };
 
@@ -78,10 +87,14 @@ public:
     card::Plug plug() const;
     void setPlug(card::Plug plug);
     // One fault, as the card's window chooses it, or several at once.
-    Fault fault() const { return faults_.empty() ? Fault{} : faults_.front(); }
+    Fault fault() const;
+    std::vector<Fault> faults() const;
     void setFault(Fault fault);
     void setFaults(std::vector<Fault> faults);
     bool present() const;
+    // Where outputs fight on a net: low wins (wired AND, most cards) or high wins.
+    void setHighWins(bool highWins);
+    bool highWins() const;
     // The technician pulls an input pin low, or lets it float high again.
     void driveInput(int port, int bit, bool high);
     bool drivenHigh(int port, int bit) const;
@@ -93,7 +106,12 @@ public:
     // A switch on a line that bounces a few times over about 2 ms when it is pressed
     // (to low) or released (to high), as a real contact does.
     void pressSwitch(int line, bool pressed);
-    using Clock = std::chrono::steady_clock;
+
+    // The card's time, for slow lines and the signals: the steady clock unless a test
+    // gives its own, which it then advances as it likes.
+    void setClock(std::function<Clock::time_point()> now);
+    // Where the intermittent pins' bad reads fall: the same seed, the same reads.
+    void setSeed(unsigned seed);
 
     // Called after every change of what the card or the bench holds. Every call is safe
     // from any thread; the Input Monitor samples from its own.
@@ -101,12 +119,26 @@ public:
 
 private:
     struct NetState;
+    // A change that takes time: since when it is under way, from which level.
+    struct Pending {
+        bool target = true;
+        bool from = true;
+        Clock::time_point since{};
+    };
     int registerOf(std::int16_t port) const;
-    void changed() const;
+    void changed();
+    void track(Clock::time_point at);
+    Clock::time_point now() const;
+    bool has(FaultKind kind) const;
     std::array<int, card::kLines> partners() const;
-    std::array<int, card::kLines> nets() const;
-    std::vector<NetState> netStates(const std::array<int, card::kLines>& netOf) const;
-    std::uint8_t signalLevels(int port, Clock::time_point now) const;
+    std::array<int, card::kLines> nets(const std::vector<Fault>& shorts) const;
+    std::vector<NetState> netStates(const std::array<int, card::kLines>& netOf,
+                                    Clock::time_point at) const;
+    // Every line's level with the slow shorts given acting, and none of the slow lines' lag.
+    std::uint32_t settledLevels(const std::vector<Fault>& slowShorts, Clock::time_point at) const;
+    std::uint32_t levelsAt(Clock::time_point at) const;
+    std::vector<Fault> actingSlowShorts(Clock::time_point at) const;
+    std::uint8_t signalLevels(int port, Clock::time_point at) const;
 
     std::int16_t base_;
     bool baseChosen_ = false;
@@ -121,11 +153,21 @@ private:
     Clock::time_point squareStart_{};
     int switchLine_ = -1;
     std::vector<std::pair<Clock::time_point, bool>> switchSteps_;
+    bool highWins_ = false;
+    std::uint8_t lastWritten_ = 0xFF;
+    std::function<Clock::time_point()> clock_;
+    std::array<Pending, card::kLines> slowLines_{};
+    // For each slow short (in the order of faults_): since when its lines differ, if they do.
+    std::vector<std::optional<Clock::time_point>> apartSince_;
+    std::uint32_t noise_ = 1;
     mutable std::recursive_mutex mutex_;
 };
 
 // A fault as the command line gives it: stuck-low:A3, stuck-high:B5, short:A1,A2,
-// crossed:A4,A5, open:A6, no-card. Anything else is refused in words.
+// crossed:A4,A5, open:A6, no-card, and the others faultHelp lists. Anything else is
+// refused in words.
 card::OrRefused<SimulatedCard::Fault> parseFault(std::string_view text);
+// Every fault parseFault reads, one example each, for the help.
+std::string faultHelp();
 
 } // namespace simulated

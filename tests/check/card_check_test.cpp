@@ -79,7 +79,10 @@ std::array<Expected, card::kLines> expectedFor(const card::Plug& w, const Fault&
         }
         break;
     case Kind::Short:
-        if (net(x) != net(y) && (w.partner(x) >= 0 || w.partner(y) >= 0)) {
+        // Lines in no cable are driven group by group, so a short between two of them
+        // shows unless both sit in one group (outputs together, or inputs together).
+        if (net(x) != net(y) &&
+            (w.partner(x) >= 0 || w.partner(y) >= 0 || card::groupOf(x) != card::groupOf(y))) {
             for (const int p : net(x)) {
                 set(p, Outcome::Short, net(y));
             }
@@ -105,10 +108,11 @@ struct CheckRun {
     testing_support::RecordingDriver::Call last;
 };
 
-CheckRun runCheck(const card::Plug& w, const std::vector<Fault>& faults) {
+CheckRun runCheck(const card::Plug& w, const std::vector<Fault>& faults, bool highWins = false) {
     Card card;
     card.setPlug(w);
     card.setFaults(faults);
+    card.setHighWins(highWins);
     testing_support::RecordingDriver recorder(&card);
     check::CardCheck run(recorder, {0x300, w, 0});
     CheckRun r{run.run(), recorder.calls.back()};
@@ -157,10 +161,11 @@ std::vector<Fault> generated(Kind kind, const card::Plug& w) {
 struct TableCase {
     const char* wiring;
     Kind kind;
+    bool highWins = false; // outputs fighting on a net: high wins instead of low
 };
 
 void PrintTo(const TableCase& c, std::ostream* os) {
-    *os << c.wiring << " " << name(Fault{c.kind, 0, 0});
+    *os << c.wiring << " " << name(Fault{c.kind, 0, 0}) << (c.highWins ? " high wins" : "");
 }
 
 class CheckDiagnosis : public ::testing::TestWithParam<TableCase> {};
@@ -171,7 +176,7 @@ TEST_P(CheckDiagnosis, NamesExactlyTheNetsInvolvedAndTheKind) {
     ASSERT_FALSE(faults.empty());
     for (const Fault& f : faults) {
         SCOPED_TRACE(name(f));
-        const CheckRun r = runCheck(w, {f});
+        const CheckRun r = runCheck(w, {f}, GetParam().highWins);
         const auto expected = expectedFor(w, f);
         bool anyFault = false;
         for (int p = 0; p < card::kLines; ++p) {
@@ -193,12 +198,17 @@ INSTANTIATE_TEST_SUITE_P(EveryPlug, CheckDiagnosis, ::testing::ValuesIn([] {
                                                       Kind::Crossed, Kind::Open}) {
                                      cases.push_back({w, k});
                                  }
+                                 // Where high wins, the walking ones name the shorts.
+                                 for (const Kind k : {Kind::Short, Kind::Crossed}) {
+                                     cases.push_back({w, k, true});
+                                 }
                              }
                              return cases;
                          }()),
                          [](const ::testing::TestParamInfo<TableCase>& info) {
                              std::string n = std::string(info.param.wiring) + "_" +
-                                             name(Fault{info.param.kind});
+                                             name(Fault{info.param.kind}) +
+                                             (info.param.highWins ? "_high_wins" : "");
                              std::replace_if(
                                  n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return n + "_" + std::to_string(info.index);
@@ -210,6 +220,13 @@ TEST(CardCheck, AGoodCardPassesWithTheTrueAndComplementCodesAlone) {
     EXPECT_EQ(r.result.verdict, check::Verdict::Pass);
     // 12 nets a direction: 4 code bits (2^4 >= 12 + 2), their complements, two directions.
     EXPECT_EQ(r.result.vectors, 2 * 2 * 4);
+    // The probe: each of the four groups alone, two patterns each.
+    EXPECT_EQ(r.result.probeVectors, 4 * 2);
+    // The margin pass: the true half of each direction's codes.
+    EXPECT_EQ(r.result.marginVectors, 2 * 4);
+    EXPECT_EQ(r.result.marginSettleMicroseconds, 1000);
+    ASSERT_TRUE(r.result.plugFound);
+    EXPECT_EQ(r.result.plugFound->text(), "A-B,CL-CH");
     for (const auto& pin : r.result.pins) {
         EXPECT_EQ(pin.outcome, Outcome::Pass);
     }
@@ -250,20 +267,48 @@ TEST(CardCheck, ADriverFailureIsNotTestedInItsWords) {
     EXPECT_EQ(failing.calls.back(), testing_support::out(0x313, 0x9B));
 }
 
-TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInput) {
+// Stopped in the probe, in the first direction, once the first direction has passed, and
+// in the margin pass: no pin the check did not finish is ever shown as passed.
+TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInputAndNoPinPassed) {
+    for (const int steps : {1, 4, 8, 4 + 8 + 2, 4 + 8 + 8 + 3}) {
+        SCOPED_TRACE(std::to_string(steps) + " steps");
+        Card card;
+        card.setPlug(wiring("A-B"));
+        testing_support::RecordingDriver recorder(&card);
+        check::CardCheck run(recorder, {0x300, wiring("A-B"), 0});
+        for (int i = 0; i < steps; ++i) {
+            ASSERT_TRUE(run.step());
+        }
+        run.cancel("interrupted");
+        EXPECT_FALSE(run.step());
+        EXPECT_EQ(run.result().verdict, check::Verdict::NotTested);
+        EXPECT_EQ(run.result().reason, "interrupted");
+        EXPECT_EQ(recorder.calls.back(), testing_support::out(0x303, 0x9B));
+        EXPECT_EQ(card.controlRegister(), 0x9B);
+        for (int p = 0; p < card::kLines; ++p) {
+            EXPECT_EQ(run.result().pins[std::size_t(p)].outcome,
+                      p < 16 ? Outcome::NotTested : Outcome::Unused)
+                << card::lineName(p);
+        }
+    }
+}
+
+TEST(CardCheck, ProgressOnlyGoesUpThoughTheDiagnosisGrowsThePlan) {
     Card card;
     card.setPlug(wiring(card::kDefaultPlug));
-    testing_support::RecordingDriver recorder(&card);
-    check::CardCheck run(recorder, {0x300, wiring(card::kDefaultPlug), 0});
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(run.step());
+    card.setFaults({fault(Kind::Short, 1, 2), fault(Kind::StuckLow, 20)});
+    check::CardCheck run(card, {0x300, wiring(card::kDefaultPlug), 0});
+    double last = run.progress();
+    EXPECT_EQ(last, 0.0);
+    int steps = 0;
+    while (run.step()) {
+        EXPECT_GE(run.progress(), last);
+        EXPECT_LT(run.progress(), 1.0);
+        last = run.progress();
+        ++steps;
     }
-    run.cancel("interrupted");
-    EXPECT_FALSE(run.step());
-    EXPECT_EQ(run.result().verdict, check::Verdict::NotTested);
-    EXPECT_EQ(run.result().reason, "interrupted");
-    EXPECT_EQ(recorder.calls.back(), testing_support::out(0x303, 0x9B));
-    EXPECT_EQ(card.controlRegister(), 0x9B);
+    EXPECT_EQ(run.progress(), 1.0);
+    EXPECT_GT(steps, 30);
 }
 
 } // namespace

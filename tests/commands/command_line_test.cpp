@@ -59,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                  A::Error,
                  false,
                  "--fault: unknown fault 'melted:A1' (known: stuck-low, "
-                 "stuck-high, short, crossed, open, no-card)"},
+                 "stuck-high, short, crossed, open, no-card, dead-port, output-stuck-low, "
+                 "output-stuck-high, slow, slow-short, intermittent, latches-kept, "
+                 "echoing-bus)"},
+        LineCase{{"check", "--simulated", "--fault", "dead-port:A3"},
+                 A::Error,
+                 false,
+                 "--fault: fault 'dead-port:A3' needs a port, as in dead-port:A"},
         LineCase{{"check", "--simulated", "--fault", "no-card:A1"},
                  A::Error,
                  false,

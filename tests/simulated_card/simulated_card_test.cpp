@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -181,6 +183,83 @@ INSTANTIATE_TEST_SUITE_P(
                                      c.setFault({Card::FaultKind::NoCard});
                                  },
                                  0x300, 0xFF},
+                      WiringCase{"a dead port reads its pins, not its latch",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setFault({Card::FaultKind::DeadPort, 3});
+                                 },
+                                 0x300, 0xFF},
+                      WiringCase{"a dead port drives nothing",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::DeadPort, 0});
+                                 },
+                                 0x302, 0xFF},
+                      WiringCase{"a dead port still reads what drives its pins",
+                                 [](Card& c) {
+                                     c.Out8255(0x303, 0x99); // B out, A in
+                                     c.Out8255(0x301, 0x0F);
+                                     c.setPlug(plug("A-B"));
+                                     c.setFault({Card::FaultKind::DeadPort, 5});
+                                 },
+                                 0x300, 0x0F},
+                      WiringCase{"an output stage stuck low shows across the cable",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::OutputStuckLow, 3});
+                                 },
+                                 0x302, 0x52},
+                      WiringCase{"an output stage stuck low: the latch still reads back",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setFault({Card::FaultKind::OutputStuckLow, 3});
+                                 },
+                                 0x300, 0x5A},
+                      WiringCase{"an output stage stuck high is sound as an input",
+                                 [](Card& c) {
+                                     c.setFault({Card::FaultKind::OutputStuckHigh, 9});
+                                     c.driveInput(1, 1, false);
+                                 },
+                                 0x301, 0xFD},
+                      WiringCase{"outputs fighting: low wins",
+                                 [](Card& c) {
+                                     c.Out8255(0x303, 0x89); // A, B out
+                                     c.Out8255(0x300, 0x01);
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::ShortedNeighbours, 0});
+                                 },
+                                 0x302, 0x00},
+                      WiringCase{"outputs fighting: high wins where the card is set so",
+                                 [](Card& c) {
+                                     c.Out8255(0x303, 0x89);
+                                     c.Out8255(0x300, 0x01);
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::ShortedNeighbours, 0});
+                                     c.setHighWins(true);
+                                 },
+                                 0x302, 0x03},
+                      WiringCase{"a mode set that keeps the latches",
+                                 [](Card& c) {
+                                     c.setFault({Card::FaultKind::LatchesKept});
+                                     c.Out8255(0x303, 0x80);
+                                     c.Out8255(0x301, 0xC3);
+                                     c.Out8255(0x303, 0x80);
+                                 },
+                                 0x301, 0xC3},
+                      WiringCase{"an echoing bus gives back the last byte written",
+                                 [](Card& c) {
+                                     c.setFault({Card::FaultKind::EchoingBus});
+                                     c.Out8255(0x303, 0x80);
+                                     c.Out8255(0x300, 0x12);
+                                 },
+                                 0x302, 0x12},
+                      WiringCase{"a pin that flips on every read",
+                                 [](Card& c) {
+                                     c.setFault({Card::FaultKind::Intermittent, 12, 0, 0, 100});
+                                 },
+                                 0x301, 0xEF},
                       WiringCase{"jumpered at 310: 300 is empty",
                                  [](Card& c) {
                                      c.setBase(0x310);
@@ -220,6 +299,50 @@ TEST(SimulatedCardWiring, TellsEveryChangeButNotReads) {
     card.setFault({Card::FaultKind::StuckHigh, 0});
     card.Out8255(0x2FF, 1); // not on the card: nothing changed
     EXPECT_EQ(changes, 5);
+}
+
+// Slow lines and slow shorts, on the card's own clock.
+TEST(SimulatedCardWiring, SlowLinesAndSlowShortsTakeTheirTime) {
+    Card card;
+    Card::Clock::time_point now{std::chrono::hours(1)};
+    card.setClock([&now] { return now; });
+    card.setPlug(plug("A-B"));
+    card.setFaults(
+        {{Card::FaultKind::SlowLine, 9, 0, 500}, {Card::FaultKind::SlowShort, 2, 3, 300}});
+    card.Out8255(0x303, 0x8B); // A out (its latch cleared), B in
+    now += std::chrono::microseconds(1000);
+    EXPECT_EQ(card.In8255(0x301) & 0x0E, 0) << "settled low";
+    card.Out8255(0x300, 0x02 | 0x04); // B1 to go high, A2 and A3 apart
+    EXPECT_EQ(card.In8255(0x301) & 0x02, 0) << "B1 has not risen yet";
+    EXPECT_EQ(card.In8255(0x301) & 0x0C, 0x04) << "the short has not acted yet";
+    now += std::chrono::microseconds(300);
+    EXPECT_EQ(card.In8255(0x301) & 0x0C, 0x00) << "the short acts: low wins";
+    EXPECT_EQ(card.In8255(0x301) & 0x02, 0);
+    now += std::chrono::microseconds(200);
+    EXPECT_EQ(card.In8255(0x301) & 0x02, 0x02) << "B1 has risen";
+    card.Out8255(0x300, 0x0C); // A2 and A3 alike: the short no longer matters; B1 falls
+    EXPECT_EQ(card.In8255(0x301) & 0x0E, 0x0E);
+    now += std::chrono::microseconds(500);
+    EXPECT_EQ(card.In8255(0x301) & 0x0E, 0x0C);
+}
+
+TEST(SimulatedCardWiring, TheSameSeedFlipsTheSameReads) {
+    const auto reads = [](unsigned seed) {
+        Card card;
+        card.setSeed(seed);
+        card.setFault({Card::FaultKind::Intermittent, 12, 0, 0, 5});
+        std::string bits;
+        for (int i = 0; i < 400; ++i) {
+            bits += card.In8255(0x301) == 0xFF ? '1' : '0';
+        }
+        return bits;
+    };
+    EXPECT_EQ(reads(7), reads(7));
+    EXPECT_NE(reads(7), reads(8));
+    const std::string bits = reads(7);
+    const auto flips = std::count(bits.begin(), bits.end(), '0');
+    EXPECT_GT(flips, 5);
+    EXPECT_LT(flips, 40) << "about 5 % of 400";
 }
 
 TEST(SimulatedCardWiring, PinLevelsShowOutputsAndTheModeSetClearsThem) {
