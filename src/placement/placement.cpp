@@ -26,9 +26,9 @@ int within(int asked, int minimum, int room) {
 
 // Where a window of frame size `size` may go, in order of preference: beside `beside`
 // (first tier), then level with or next to any edge of the screen or of what is open, or
-// centred on `beside`, kept on the screen (second tier). The area a frame covers changes
-// only where one of its edges meets an edge of what is open or of the screen, so the least
-// is always found at one of these.
+// centred on `beside`, kept on the screen (second tier), and touching what is open (third).
+// The area a frame covers changes only where one of its edges meets an edge of what is open
+// or of the screen, so the least is always found at one of these.
 struct Candidate {
     int left;
     int top;
@@ -53,17 +53,22 @@ std::vector<Candidate> candidates(Size size, const std::vector<Rect>& open, cons
                         centre.left + (centre.width - size.width) / 2};
     std::vector<int> ys{available.top, available.bottom() - size.height,
                         centre.top + (centre.height - size.height) / 2};
+    std::vector<int> touchingXs;
+    std::vector<int> touchingYs;
     std::vector<Rect> edges = open;
     edges.push_back(beside);
     for (const Rect& r : edges) {
         if (r.empty()) {
             continue;
         }
-        // Level with it, beside it with a gap, and touching it where a gap has no room.
-        xs.insert(xs.end(), {r.left, r.right() - size.width, r.right() + gap,
-                             r.left - gap - size.width, r.right(), r.left - size.width});
-        ys.insert(ys.end(), {r.top, r.bottom() - size.height, r.bottom() + gap,
-                             r.top - gap - size.height, r.bottom(), r.top - size.height});
+        // Level with it and beside it with a gap; touching it only where a gap has no room
+        // (third tier).
+        xs.insert(xs.end(),
+                  {r.left, r.right() - size.width, r.right() + gap, r.left - gap - size.width});
+        ys.insert(ys.end(),
+                  {r.top, r.bottom() - size.height, r.bottom() + gap, r.top - gap - size.height});
+        touchingXs.insert(touchingXs.end(), {r.right(), r.left - size.width});
+        touchingYs.insert(touchingYs.end(), {r.bottom(), r.top - size.height});
     }
     const auto keepOn = [](std::vector<int>& values, int low, int high) {
         for (int& v : values) {
@@ -77,6 +82,15 @@ std::vector<Candidate> candidates(Size size, const std::vector<Rect>& open, cons
     for (const int y : ys) {
         for (const int x : xs) {
             out.push_back({x, y, 1});
+        }
+    }
+    keepOn(touchingXs, available.left, available.right() - size.width);
+    keepOn(touchingYs, available.top, available.bottom() - size.height);
+    touchingXs.insert(touchingXs.end(), xs.begin(), xs.end());
+    touchingYs.insert(touchingYs.end(), ys.begin(), ys.end());
+    for (const int y : touchingYs) {
+        for (const int x : touchingXs) {
+            out.push_back({x, y, 2});
         }
     }
     return out;
