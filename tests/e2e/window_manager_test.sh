@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The installed program under a real window manager (openbox on Xvfb, 1024x768), on its
-# simulated card: the settings dialog kept out of the task bar, and the simulated card's
-# window off the main window's address box and lock toggle, and the main window and the
-# dialog centred frame and all.
+# The installed program under a real window manager (openbox on Xvfb), on its simulated
+# card, every window read back with xwininfo. At 1024x768: the settings dialog kept out of
+# the task bar; the main window and the dialog centred frame and all; the simulated card's
+# window off the main window's address box and lock toggle and stacked below it; the Input
+# Monitor and the Card Check opened from the main window, and every window's frame on the
+# screen. At 1920x1080, where there is room for all four: the simulated card's window right
+# of the main window, level with it, and no window covering another.
 #
 #   window_manager_test.sh PROGRAM ARTIFACTS_DIR
 set -euo pipefail
@@ -88,4 +91,96 @@ else
     bad "dialog frame at $dx,$dy ${dw}x$dh: centre $dcx,$dcy"
 fi
 import -window root "$artifacts/window-manager-dialog.png"
+read -r ox oy _ _ < <(client "$dialog")
+xdotool mousemove $((ox + (120 + 2775 / 2) / 15)) $((oy + (3720 + 495 / 2) / 15)) click 1 # OK
+sleep 0.5
+
+# The window the main window opens for a shortcut, once it shows.
+open_from_main() { # main window id, keys, window name -> the new window's id
+    local id=""
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$1" 2>/dev/null || true
+        xdotool key "$2"
+        id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$3\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+on_screen() { # what, window id, screen width, screen height
+    local x y w h
+    read -r x y w h < <(frame "$2")
+    if [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$3" ] && [ $((y + h)) -le "$4" ]; then
+        ok "$1 is on the ${3}x$4 screen ($x,$y ${w}x$h)"
+    else
+        bad "$1 runs off the ${3}x$4 screen: frame at $x,$y ${w}x$h"
+    fi
+}
+stacking_index() { # window id -> its place in the window manager's stacking, bottom first
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' | tr -d ' ' |
+        grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+
+monitor=$(open_from_main "$main" ctrl+shift+m "Korvix Input Monitor") ||
+    { bad "Ctrl+Shift+M opened no Input Monitor"; exit 1; }
+check=$(open_from_main "$main" ctrl+shift+k "Korvix Card Check") ||
+    { bad "Ctrl+Shift+K opened no Card Check"; exit 1; }
+sleep 1
+on_screen "the main window" "$main" 1024 768
+on_screen "the simulated card's window" "$bench" 1024 768
+on_screen "the Input Monitor" "$monitor" 1024 768
+on_screen "the Card Check" "$check" 1024 768
+below=$(stacking_index "$bench") above=$(stacking_index "$main")
+if [ -n "$below" ] && [ -n "$above" ] && [ "$below" -lt "$above" ]; then
+    ok "the simulated card's window, which covers some of the main window here, is below it"
+else
+    bad "stacking: the simulated card's window at ${below:-?}, the main window at ${above:-?}"
+fi
+import -window root "$artifacts/window-manager-all.png"
+
+# 1920x1080: room for every window without covering another.
+mkdir -p "$work/wide"
+start_xvfb "$work/wide" 1920x1080 || { bad "no 1920x1080 X server"; exit 1; }
+pids+=("$xvfb_pid")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+"${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$program" --simulated \
+    >"$work/wide.log" 2>&1 &
+pids+=($!)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)
+bench=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Simulated Card\$" | head -n 1)
+sleep 1
+monitor=$(open_from_main "$main" ctrl+shift+m "Korvix Input Monitor") ||
+    { bad "Ctrl+Shift+M opened no Input Monitor at 1920x1080"; exit 1; }
+check=$(open_from_main "$main" ctrl+shift+k "Korvix Card Check") ||
+    { bad "Ctrl+Shift+K opened no Card Check at 1920x1080"; exit 1; }
+sleep 1
+names=("the main window" "the simulated card's window" "the Input Monitor" "the Card Check")
+ids=("$main" "$bench" "$monitor" "$check")
+frames=()
+for i in 0 1 2 3; do
+    on_screen "${names[$i]}" "${ids[$i]}" 1920 1080
+    frames+=("$(frame "${ids[$i]}")")
+done
+read -r mx my mw _ <<<"${frames[0]}"
+read -r bx by _ _ <<<"${frames[1]}"
+if [ "$bx" -eq $((mx + mw + 8)) ] && [ "$by" -eq "$my" ]; then
+    ok "the simulated card's window is right of the main window, level with it"
+else
+    bad "the simulated card's window at $bx,$by; the main window's frame at $mx,$my, ${mw} wide"
+fi
+apart=1
+for a in 0 1 2; do
+    for b in $(seq $((a + 1)) 3); do
+        read -r ax ay aw ah <<<"${frames[$a]}"
+        read -r cx cy cw ch <<<"${frames[$b]}"
+        if [ "$ax" -lt $((cx + cw)) ] && [ "$cx" -lt $((ax + aw)) ] && [ "$ay" -lt $((cy + ch)) ] &&
+            [ "$cy" -lt $((ay + ah)) ]; then
+            bad "${names[$a]} (${frames[$a]}) and ${names[$b]} (${frames[$b]}) overlap"
+            apart=0
+        fi
+    done
+done
+if [ $apart -eq 1 ]; then ok "at 1920x1080 no window covers another"; fi
+import -window root "$artifacts/window-manager-1920x1080.png"
 exit $fail

@@ -1,10 +1,11 @@
-# Sourced by every test that needs an X server. start_xvfb FOLDER starts a fresh Xvfb at
-# 1024x768 on a display number the server picks itself (-displayfd), so that tests run
-# side by side never take the same one; it exports DISPLAY, leaves the server's process in
-# xvfb_pid, and returns 1, saying why, when no server came up.
+# Sourced by every test that needs an X server. start_xvfb FOLDER [WIDTHxHEIGHT] starts a
+# fresh Xvfb, at 1024x768 unless told, on a display number the server picks itself
+# (-displayfd), so that tests run side by side never take the same one; it exports
+# DISPLAY, leaves the server's process in xvfb_pid, and returns 1, saying why, when no
+# server came up.
 start_xvfb() {
-    local folder=$1 number=""
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
+    local folder=$1 size=${2:-1024x768} number=""
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac \
         3>"$folder/xvfb-display" 2>"$folder/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
