@@ -28,7 +28,7 @@ inline constexpr std::array<Cable, 4> kCables{{
     {"CL-CH", 16, 20, 4},
 }};
 
-// A loopback plug: its cables, no line in two of them. The plug with no cable is the bench
+// A loopback plug: its cables, no line in two of them. The plug with no cable is a card
 // with nothing fitted.
 class Plug {
 public:

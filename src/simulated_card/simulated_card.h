@@ -19,12 +19,12 @@
 
 namespace simulated {
 
-// An 8255 card in mode 0 on a bench, for technicians without one. After power-up every
+// An 8255 card in mode 0, simulated, for technicians without one. After power-up every
 // port is an input. A mode-set control word (bit 7 set) programs the directions and
 // clears every output latch; a control word with bit 7 clear sets or resets one bit of
 // port C. An output port reads back its latch; an input port reads its pins.
 //
-// The bench around it: a pin that nothing drives floats to its pull-up (high) unless the
+// What is around it: a pin that nothing drives floats to its pull-up (high) unless the
 // technician pulls it low; loopback cables join the pins of two ports, or port C's two
 // halves, bit for bit; and faults to practise on, several at once. Pins joined by a cable
 // or a short form one net: a stuck pin decides the whole net, else its outputs do (low
@@ -76,7 +76,7 @@ public:
     // What the pins of a port carry now: outputs, cable, pull-ups, drives and faults.
     std::uint8_t pinLevels(int port) const;
 
-    // The bench.
+    // Where it is jumpered, what is wired to it, what is wrong with it.
     std::int16_t base() const { return base_; }
     // The technician moves the jumper: the card answers there from now on.
     void setBase(std::int16_t base);
@@ -113,7 +113,7 @@ public:
     // Where the intermittent pins' bad reads fall: the same seed, the same reads.
     void setSeed(unsigned seed);
 
-    // Called after every change of what the card or the bench holds. Every call is safe
+    // Called after every change of what the card or what is around it holds. Every call is safe
     // from any thread; the Input Monitor samples from its own.
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 

@@ -66,7 +66,7 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     setWindowTitle(QStringLiteral("Korvix Simulated Card"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildPins());
-    layout->addWidget(buildBenchControls());
+    layout->addWidget(buildWiringAndFaults());
     layout->addWidget(buildSignals());
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("CardStatus"));
@@ -74,7 +74,7 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     status_->setWordWrap(true);
     layout->addWidget(status_);
     toolkit::plainTextLabels(*this);
-    connectBenchControls();
+    connectWiringAndFaults();
     // Redrawn from the event loop, not inside the card call that changed it: that call
     // holds the one lock every driver call passes, which the Input Monitor's sampling
     // must not wait on for a redraw.
@@ -121,10 +121,10 @@ QWidget* SimulatedCardPanel::buildPins() {
     return pinsBox;
 }
 
-QWidget* SimulatedCardPanel::buildBenchControls() {
-    auto* benchBox = new QGroupBox(QStringLiteral("Bench"), this);
-    auto* form = new QFormLayout(benchBox);
-    cable_ = new QComboBox(benchBox);
+QWidget* SimulatedCardPanel::buildWiringAndFaults() {
+    auto* box = new QGroupBox(QStringLiteral("Wiring and faults"), this);
+    auto* form = new QFormLayout(box);
+    cable_ = new QComboBox(box);
     cable_->setObjectName(QStringLiteral("Cable"));
     cable_->addItem(QStringLiteral("No cable"), QString());
     for (const char* plug : card::kOfferedPlugs) {
@@ -133,7 +133,7 @@ QWidget* SimulatedCardPanel::buildBenchControls() {
     }
     form->addRow(QStringLiteral("Wiring"), cable_);
 
-    fault_ = new QComboBox(benchBox);
+    fault_ = new QComboBox(box);
     fault_->setObjectName(QStringLiteral("Fault"));
     fault_->addItem(QStringLiteral("None"), int(SimulatedCard::FaultKind::None));
     fault_->addItem(QStringLiteral("Bit stuck high"), int(SimulatedCard::FaultKind::StuckHigh));
@@ -142,14 +142,14 @@ QWidget* SimulatedCardPanel::buildBenchControls() {
                     int(SimulatedCard::FaultKind::ShortedNeighbours));
     fault_->addItem(QStringLiteral("No card present"), int(SimulatedCard::FaultKind::NoCard));
     form->addRow(QStringLiteral("Fault"), fault_);
-    faultPort_ = new QComboBox(benchBox);
+    faultPort_ = new QComboBox(box);
     faultPort_->setObjectName(QStringLiteral("FaultPort"));
     faultPort_->addItems(
         {QStringLiteral("Port A"), QStringLiteral("Port B"), QStringLiteral("Port C")});
-    faultBit_ = new QSpinBox(benchBox);
+    faultBit_ = new QSpinBox(box);
     faultBit_->setObjectName(QStringLiteral("FaultBit"));
     faultBit_->setRange(0, card::kBitsPerPort - 1);
-    auto* where = new QWidget(benchBox);
+    auto* where = new QWidget(box);
     auto* whereLayout = new QHBoxLayout(where);
     whereLayout->setContentsMargins(0, 0, 0, 0);
     whereLayout->addWidget(faultPort_);
@@ -159,14 +159,14 @@ QWidget* SimulatedCardPanel::buildBenchControls() {
     faultPort_->setEnabled(false); // until a fault needs a place
     faultBit_->setEnabled(false);
 
-    jumper_ = new QComboBox(benchBox);
+    jumper_ = new QComboBox(box);
     jumper_->setObjectName(QStringLiteral("JumperBase"));
     for (int base = card::kFirstBase; base <= card::kLastBase; ++base) {
         jumper_->addItem(hex(base), base);
     }
     jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
     form->addRow(QStringLiteral("Card jumpered at"), jumper_);
-    return benchBox;
+    return box;
 }
 
 // Signals for the Input Monitor to watch: a square wave, and a switch that bounces.
@@ -214,7 +214,7 @@ void SimulatedCardPanel::applySquareWave() {
                         square_->isChecked() ? squarePeriod_->value() * 1000 : 0);
 }
 
-void SimulatedCardPanel::connectBenchControls() {
+void SimulatedCardPanel::connectWiringAndFaults() {
     connect(cable_, &QComboBox::currentIndexChanged, this, [this] {
         const card::OrRefused<card::Plug> plug =
             card::Plug::parse(cable_->currentData().toString().toStdString());

@@ -14,7 +14,7 @@ class QSpinBox;
 
 class PinButton;
 
-// The simulated card as a bench: each of the 24 pins with its direction as the card was
+// The simulated card's window: each of the 24 pins with its direction as the card was
 // last programmed and its level, lit for high as a logic probe shows it. A click on an
 // input pin pulls it low or lets it float high again. The cable and the faults are
 // chosen here. The panel reads the card's state directly and never calls the card the
@@ -34,10 +34,10 @@ public:
 
 private:
     QWidget* buildPins();
-    QWidget* buildBenchControls();
+    QWidget* buildWiringAndFaults();
     QWidget* buildSignals();
     void applySquareWave();
-    void connectBenchControls();
+    void connectWiringAndFaults();
     void applyFault();
 
     simulated::SimulatedCard& card_;

@@ -46,9 +46,9 @@ else
     bad "main window frame at $fx,$fy ${fw}x$fh: centre $cx,$cy, not 512,384"
 fi
 
-bench=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Simulated Card\$" | head -n 1)
+card_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Simulated Card\$" | head -n 1)
 sleep 0.5
-read -r bx by bw bh < <(frame "$bench")
+read -r bx by bw bh < <(frame "$card_window")
 read -r mx my _ _ < <(client "$main")
 # The address box and the lock toggle, in the main window's client area (twips / 15).
 covered=0
@@ -126,10 +126,10 @@ check=$(open_from_main "$main" ctrl+shift+k "Korvix Card Check") ||
     { bad "Ctrl+Shift+K opened no Card Check"; exit 1; }
 sleep 1
 on_screen "the main window" "$main" 1024 768
-on_screen "the simulated card's window" "$bench" 1024 768
+on_screen "the simulated card's window" "$card_window" 1024 768
 on_screen "the Input Monitor" "$monitor" 1024 768
 on_screen "the Card Check" "$check" 1024 768
-below=$(stacking_index "$bench") above=$(stacking_index "$main")
+below=$(stacking_index "$card_window") above=$(stacking_index "$main")
 if [ -n "$below" ] && [ -n "$above" ] && [ "$below" -lt "$above" ]; then
     ok "the simulated card's window, which covers some of the main window here, is below it"
 else
@@ -148,7 +148,7 @@ sleep 1
     >"$work/wide.log" 2>&1 &
 pids+=($!)
 main=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)
-bench=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Simulated Card\$" | head -n 1)
+card_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Simulated Card\$" | head -n 1)
 sleep 1
 monitor=$(open_from_main "$main" ctrl+shift+m "Korvix Input Monitor") ||
     { bad "Ctrl+Shift+M opened no Input Monitor at 1920x1080"; exit 1; }
@@ -156,7 +156,7 @@ check=$(open_from_main "$main" ctrl+shift+k "Korvix Card Check") ||
     { bad "Ctrl+Shift+K opened no Card Check at 1920x1080"; exit 1; }
 sleep 1
 names=("the main window" "the simulated card's window" "the Input Monitor" "the Card Check")
-ids=("$main" "$bench" "$monitor" "$check")
+ids=("$main" "$card_window" "$monitor" "$check")
 frames=()
 for i in 0 1 2 3; do
     on_screen "${names[$i]}" "${ids[$i]}" 1920 1080

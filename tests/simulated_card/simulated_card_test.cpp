@@ -104,7 +104,7 @@ card::Plug plug(const char* list) {
     return *card::Plug::parse(list);
 }
 
-// A bench set-up, the port read, and what it must read.
+// A set-up of the card's wiring and faults, the port read, and what it must read.
 struct WiringCase {
     const char* name;
     std::function<void(Card&)> setUp;

@@ -1,6 +1,6 @@
 // Seeded random storms of user events and timer ticks over both windows. After every
-// event the windows and every call that reached the card are checked against what a
-// bench tool must never do. A failing seed prints the shortest event list that still
+// event the windows and every call that reached the card are checked against what the
+// tester must never do. A failing seed prints the shortest event list that still
 // fails.
 //
 //   event_storm_test [--seed N] [--events N] [QtTest options]

@@ -68,7 +68,7 @@ private slots:
     void clickedPinIsReadAtTheNextTick();
     void modeSetClearsTheLevelsShown();
     void panelShowsTheProgrammedDirections();
-    void benchChangesNoCallTheTesterMakes();
+    void itsWindowChangesNoCallTheTesterMakes();
 };
 
 void SimulatedCardWindowTest::opensBesideTheMainWindow() {
@@ -149,7 +149,7 @@ void SimulatedCardWindowTest::panelShowsTheProgrammedDirections() {
     QTRY_COMPARE(windows.panel<QLabel>("DirA3")->text(), QStringLiteral("-"));
 }
 
-void SimulatedCardWindowTest::benchChangesNoCallTheTesterMakes() {
+void SimulatedCardWindowTest::itsWindowChangesNoCallTheTesterMakes() {
     // The same session of clicks and ticks, with and without the simulated card's window.
     const auto session = [](card::PortDriver& card) {
         RecordingMessages messages;
