@@ -76,7 +76,12 @@ for _ in 1 2 3; do
         sleep 0.1
     done
 done
-[ -n "$dialog" ] || { bad "the settings dialog did not open"; exit 1; }
+if [ -z "$dialog" ]; then
+    import -window root "$artifacts/window-manager-no-dialog.png"
+    bad "the settings dialog did not open (the screen is in window-manager-no-dialog.png)"
+    sed 's/^/    /' "$work/log"
+    exit 1
+fi
 sleep 0.5
 if xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; then
     ok "the settings dialog stays out of the task bar"
