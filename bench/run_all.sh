@@ -33,8 +33,8 @@ QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" "$build/bench/startup_pro
 if command -v dbus-run-session >/dev/null; then bus=(dbus-run-session --); else bus=(); fi
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "${bus[@]}" "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
 echo "== idle, only the clock ticking"
-QT_QPA_PLATFORM=offscreen bench/idle_cpu.sh "$build/src/app/korvix-card-tester" "$idle"
-DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/idle_cpu.sh "$build/src/app/korvix-card-tester" "$idle"
+QT_QPA_PLATFORM=offscreen bench/idle_cpu.sh "$build/bin/korvix-card-tester" "$idle"
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/idle_cpu.sh "$build/bin/korvix-card-tester" "$idle"
 echo "== the beat, on the driver's call times"
 QT_QPA_PLATFORM=offscreen "$build/bench/beat_bench" "$ticks"
 echo "== click and tick to card, real input on Xvfb"

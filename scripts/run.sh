@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIX_BUILD_TESTS=OFF
 cmake --build build/release
-exec build/release/src/app/korvix-card-tester "$@"
+exec build/release/bin/korvix-card-tester "$@"

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libcap-ng-dev patchelf
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     # Near matches of the fonts the windows were designed with.
     fonts-dejavu-core fonts-liberation fonts-urw-base35
 )

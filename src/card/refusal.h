@@ -54,8 +54,11 @@ public:
 
     // True when there is a value.
     explicit operator bool() const { return value_.has_value(); }
-    const T& operator*() const { return *value_; }
+    const T& operator*() const& { return *value_; }
+    T& operator*() & { return *value_; }
+    T&& operator*() && { return std::move(*value_); }
     const T* operator->() const { return &*value_; }
+    T* operator->() { return &*value_; }
     const Refusal& refusal() const { return refusal_; }
 
 private:

@@ -1,16 +1,13 @@
 #include "check_report/check_report.h"
 
 #include "card/hex_text.h"
-#include "toolkit/write_file.h"
+#include "card/lines.h"
+#include "check_report/report_pdf.h"
+#include "modules/modules.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QXmlStreamWriter>
+#include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
 
 namespace check_report {
@@ -19,130 +16,298 @@ namespace {
 using check::CheckRecord;
 using check::Outcome;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString baseText(const CheckRecord& r) {
-    return q(card::hexText(unsigned(r.base)));
-}
-
-QString withText(const check::PinResult& pin) {
-    QStringList names;
-    for (const int other : pin.with) {
-        names << q(card::lineName(other));
-    }
-    return names.join(QStringLiteral(", "));
+std::string baseText(const CheckRecord& r) {
+    return card::hexText(unsigned(r.base));
 }
 
 bool hasWith(Outcome outcome) {
     return outcome == Outcome::Short || outcome == Outcome::Crossed;
 }
 
-QString verdictText(check::Verdict verdict) {
-    return QString::fromLatin1(check::verdictCaption(verdict));
+// The length of the UTF-8 sequence starting text[at], or 0 where none is valid.
+std::size_t sequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    const unsigned char second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+        return 0; // overlong, a surrogate, or beyond U+10FFFF
+    }
+    return length;
 }
 
-// The facts every report starts with, in order.
-QList<std::pair<QString, QString>> facts(const CheckRecord& r) {
-    QList<std::pair<QString, QString>> listed{
-        {QStringLiteral("Program"), q(r.tester)},
-        {QStringLiteral("Date"), q(r.started)},
-        {QStringLiteral("Operator"), q(r.operatorName)},
-        {QStringLiteral("Serial"), q(r.serial)},
-        {QStringLiteral("Driver"), q(r.driver)},
-        {QStringLiteral("Base"), baseText(r) + QStringLiteral(" hex")},
-        {QStringLiteral("Wiring"), q([&] {
-             std::string w;
-             for (const auto& c : r.wiring) {
-                 w += (w.empty() ? "" : ",") + c;
-             }
-             return w;
-         }())}};
-    if (!r.note.empty()) {
-        listed.append({QStringLiteral("Note"), q(r.note)});
+// Characters XML 1.0 cannot carry at all: the C0 controls but tab, line feed and carriage
+// return, and U+FFFE and U+FFFF. Left out, as Qt's own writer leaves them out.
+bool xmlForbids(std::string_view sequence) {
+    if (sequence.size() == 1) {
+        const char c = sequence[0];
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
     }
-    return listed;
+    return sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
+}
+
+enum class Xml { Text, Attribute };
+
+std::string xmlEscaped(std::string_view raw, Xml where) {
+    const std::string text = validUtf8(raw);
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequenceAt(text, at);
+        const std::string_view sequence(text.data() + at, length);
+        at += length;
+        if (xmlForbids(sequence)) {
+            continue;
+        }
+        const char c = sequence[0];
+        if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '&') {
+            out += "&amp;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else if (where == Xml::Attribute && c == '\t') {
+            out += "&#9;";
+        } else if (where == Xml::Attribute && c == '\n') {
+            out += "&#10;";
+        } else if (where == Xml::Attribute && c == '\r') {
+            out += "&#13;";
+        } else {
+            out += sequence;
+        }
+    }
+    return out;
+}
+
+std::string htmlEscaped(std::string_view raw) {
+    std::string out;
+    for (const char c : validUtf8(raw)) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Seconds with three decimals, whatever the locale.
+std::string seconds(long long ms) {
+    const bool negative = ms < 0;
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(ms) : static_cast<unsigned long long>(ms);
+    std::string fraction = std::to_string(magnitude % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
+}
+
+// A small writer of indented XML, four spaces a level, as JUnit readers take it.
+class XmlWriter {
+public:
+    XmlWriter() { out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }
+
+    void start(std::string_view name) {
+        closeStart();
+        out_ += "\n" + std::string(4 * open_.size(), ' ') + "<" + std::string(name);
+        open_.push_back({std::string(name), false});
+        inStart_ = true;
+    }
+    void attribute(std::string_view name, std::string_view value) {
+        out_ += " " + std::string(name) + "=\"" + xmlEscaped(value, Xml::Attribute) + "\"";
+    }
+    void characters(std::string_view text) {
+        closeStart();
+        out_ += xmlEscaped(text, Xml::Text);
+        open_.back().text = true;
+    }
+    void end() {
+        const Open element = open_.back();
+        open_.pop_back();
+        if (inStart_) {
+            out_ += "/>";
+            inStart_ = false;
+        } else if (element.text) {
+            out_ += "</" + element.name + ">";
+        } else {
+            out_ += "\n" + std::string(4 * open_.size(), ' ') + "</" + element.name + ">";
+        }
+    }
+    std::string finish() { return out_ + "\n"; }
+
+private:
+    struct Open {
+        std::string name;
+        bool text;
+    };
+    void closeStart() {
+        if (inStart_) {
+            out_ += ">";
+            inStart_ = false;
+        }
+    }
+
+    std::string out_;
+    std::vector<Open> open_;
+    bool inStart_ = false;
+};
+
+// The text with each %1, %2, ... replaced by its value, in one pass.
+std::string filled(std::string_view pattern, std::initializer_list<std::string> values) {
+    const std::vector<std::string> args(values);
+    std::string out;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '%' && at + 1 < pattern.size() && pattern[at + 1] >= '1' &&
+            pattern[at + 1] <= '9' && std::size_t(pattern[at + 1] - '1') < args.size()) {
+            out += args[std::size_t(pattern[at + 1] - '1')];
+            ++at;
+        } else {
+            out += pattern[at];
+        }
+    }
+    return out;
+}
+
+card::OrRefused<std::string> htmlWriter(const CheckRecord& r) {
+    return html(r);
 }
 
 } // namespace
 
-QColor verdictColour(check::Verdict verdict) {
-    return verdict == check::Verdict::Pass   ? QColor(0, 128, 0)
-           : verdict == check::Verdict::Fail ? QColor(192, 0, 0)
-                                             : QColor(96, 96, 96);
+std::string validUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequenceAt(text, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
 }
 
-QColor colourOf(Outcome outcome) {
+std::string Colour::hex() const {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
+    return text;
+}
+
+Colour verdictColour(check::Verdict verdict) {
+    return verdict == check::Verdict::Pass   ? Colour{0, 128, 0}
+           : verdict == check::Verdict::Fail ? Colour{192, 0, 0}
+                                             : Colour{96, 96, 96};
+}
+
+Colour colourOf(Outcome outcome) {
     switch (outcome) {
     case Outcome::Pass:
-        return QColor(46, 160, 67);
+        return {46, 160, 67};
     case Outcome::StuckHigh:
     case Outcome::StuckLow:
-        return QColor(214, 39, 40);
+        return {214, 39, 40};
     case Outcome::Short:
-        return QColor(255, 127, 14);
+        return {255, 127, 14};
     case Outcome::Crossed:
-        return QColor(148, 103, 189);
+        return {148, 103, 189};
     case Outcome::Open:
-        return QColor(140, 86, 75);
-    case Outcome::Marginal:
-    case Outcome::Intermittent:
-        return QColor(227, 119, 194);
-    case Outcome::DeadPort:
-    case Outcome::LatchNotCleared:
-        return QColor(140, 86, 75);
-    case Outcome::NotTested:
-        return QColor(255, 255, 255);
+        return {140, 86, 75};
     case Outcome::Unused:
         break;
     }
-    return QColor(200, 200, 200);
+    return {200, 200, 200};
 }
 
-QByteArray json(const CheckRecord& r) {
-    QJsonArray pins;
+std::vector<std::pair<std::string, std::string>> facts(const CheckRecord& r) {
+    std::string wiring;
+    for (const auto& cable : r.wiring) {
+        wiring += (wiring.empty() ? "" : ",") + cable;
+    }
+    std::vector<std::pair<std::string, std::string>> listed{
+        {"Program", r.tester}, {"Date", r.started},  {"Operator", r.operatorName},
+        {"Serial", r.serial},  {"Driver", r.driver}, {"Base", baseText(r) + " hex"},
+        {"Wiring", wiring}};
+    if (!r.note.empty()) {
+        listed.emplace_back("Note", r.note);
+    }
+    return listed;
+}
+
+std::string withText(const check::PinResult& pin) {
+    std::string names;
+    for (const int other : pin.with) {
+        names += (names.empty() ? "" : ", ") + card::lineName(other);
+    }
+    return names;
+}
+
+std::string json(const CheckRecord& r) {
+    using Json = nlohmann::ordered_json;
+    Json pins = Json::array();
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        QJsonObject o{
-            {QStringLiteral("pin"), q(card::lineName(pin))},
-            {QStringLiteral("result"), QString::fromLatin1(check::outcomeName(p.outcome))},
-            {QStringLiteral("detail"), q(p.detail)}};
+        Json o{{"pin", card::lineName(pin)}, {"result", check::outcomeName(p.outcome)}};
         if (hasWith(p.outcome)) {
-            QJsonArray with;
+            Json with = Json::array();
             for (const int other : p.with) {
-                with.append(q(card::lineName(other)));
+                with.push_back(card::lineName(other));
             }
-            o.insert(QStringLiteral("with"), with);
+            o["with"] = with;
         }
-        pins.append(o);
+        o["detail"] = p.detail;
+        pins.push_back(o);
     }
-    QJsonArray wiring;
-    for (const auto& cable : r.wiring) {
-        wiring.append(q(cable));
-    }
-    QJsonObject root{
-        {QStringLiteral("tester"), q(r.tester)},
-        {QStringLiteral("started"), q(r.started)},
-        {QStringLiteral("duration_ms"), r.durationMs},
-        {QStringLiteral("base"), baseText(r)},
-        {QStringLiteral("wiring"), wiring},
-        {QStringLiteral("serial"), q(r.serial)},
-        {QStringLiteral("operator"), q(r.operatorName)},
-        {QStringLiteral("driver"), q(r.driver)},
-        {QStringLiteral("verdict"), QString::fromLatin1(check::verdictName(r.result.verdict))},
-        {QStringLiteral("vectors"), r.result.vectors},
-        {QStringLiteral("pins"), pins}};
+    Json root{{"tester", r.tester},
+              {"started", r.started},
+              {"duration_ms", r.durationMs},
+              {"base", baseText(r)},
+              {"wiring", r.wiring},
+              {"serial", r.serial},
+              {"operator", r.operatorName},
+              {"driver", r.driver},
+              {"verdict", check::verdictName(r.result.verdict)}};
     if (r.result.verdict == check::Verdict::NotTested) {
-        root.insert(QStringLiteral("reason"), q(r.result.reason));
+        root["reason"] = r.result.reason;
     }
     if (!r.note.empty()) {
-        root.insert(QStringLiteral("note"), q(r.note));
+        root["note"] = r.note;
     }
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    root["vectors"] = r.result.vectors;
+    root["pins"] = pins;
+    // Text from the command line or the system need not be UTF-8: replaced where not.
+    return root.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-QByteArray junit(const CheckRecord& r) {
+std::string junit(const CheckRecord& r) {
     int wired = 0;
     int failures = 0;
     for (const auto& p : r.result.pins) {
@@ -152,198 +317,146 @@ QByteArray junit(const CheckRecord& r) {
         }
     }
     const bool notTested = r.result.verdict == check::Verdict::NotTested;
-    QByteArray out;
-    QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    const QString seconds = QString::number(double(r.durationMs) / 1000.0, 'f', 3);
-    xml.writeStartElement(QStringLiteral("testsuites"));
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Korvix Card Check"));
-    xml.writeAttribute(QStringLiteral("tests"), QString::number(wired));
-    xml.writeAttribute(QStringLiteral("failures"), QString::number(notTested ? 0 : failures));
-    xml.writeAttribute(QStringLiteral("errors"), QString::number(notTested ? wired : 0));
-    xml.writeAttribute(QStringLiteral("time"), seconds);
-    xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"),
-                       QStringLiteral("card %1 hex%2")
-                           .arg(baseText(r), r.serial.empty()
-                                                 ? QString()
-                                                 : QStringLiteral(" serial ") + q(r.serial)));
-    xml.writeAttribute(QStringLiteral("tests"), QString::number(wired));
-    xml.writeAttribute(QStringLiteral("failures"), QString::number(notTested ? 0 : failures));
-    xml.writeAttribute(QStringLiteral("errors"), QString::number(notTested ? wired : 0));
-    xml.writeAttribute(QStringLiteral("skipped"), QStringLiteral("0"));
-    xml.writeAttribute(QStringLiteral("time"), seconds);
-    xml.writeAttribute(QStringLiteral("timestamp"), q(r.started));
-    xml.writeStartElement(QStringLiteral("properties"));
+    const std::string time = seconds(r.durationMs);
+    XmlWriter xml;
+    xml.start("testsuites");
+    xml.attribute("name", "Korvix Card Check");
+    xml.attribute("tests", std::to_string(wired));
+    xml.attribute("failures", std::to_string(notTested ? 0 : failures));
+    xml.attribute("errors", std::to_string(notTested ? wired : 0));
+    xml.attribute("time", time);
+    xml.start("testsuite");
+    xml.attribute("name", "card " + baseText(r) + " hex" +
+                              (r.serial.empty() ? std::string() : " serial " + r.serial));
+    xml.attribute("tests", std::to_string(wired));
+    xml.attribute("failures", std::to_string(notTested ? 0 : failures));
+    xml.attribute("errors", std::to_string(notTested ? wired : 0));
+    xml.attribute("skipped", "0");
+    xml.attribute("time", time);
+    xml.attribute("timestamp", r.started);
+    xml.start("properties");
     for (const auto& [name, value] : facts(r)) {
-        xml.writeStartElement(QStringLiteral("property"));
-        xml.writeAttribute(QStringLiteral("name"), name.toLower());
-        xml.writeAttribute(QStringLiteral("value"), value);
-        xml.writeEndElement();
+        xml.start("property");
+        std::string lower = name;
+        for (char& c : lower) {
+            c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        xml.attribute("name", lower);
+        xml.attribute("value", value);
+        xml.end();
     }
-    xml.writeEndElement();
+    xml.end();
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
         if (p.outcome == Outcome::Unused) {
             continue;
         }
-        xml.writeStartElement(QStringLiteral("testcase"));
-        xml.writeAttribute(QStringLiteral("classname"),
-                           QStringLiteral("card.port%1").arg(QChar(u'A' + pin / 8)));
-        xml.writeAttribute(QStringLiteral("name"), q(card::lineName(pin)));
-        xml.writeAttribute(QStringLiteral("time"), QStringLiteral("0"));
+        xml.start("testcase");
+        xml.attribute("classname", std::string("card.port") + char('A' + pin / 8));
+        xml.attribute("name", card::lineName(pin));
+        xml.attribute("time", "0");
         if (notTested) {
-            xml.writeStartElement(QStringLiteral("error"));
-            xml.writeAttribute(QStringLiteral("message"), QStringLiteral("not tested"));
-            xml.writeAttribute(QStringLiteral("type"), QStringLiteral("not-tested"));
-            xml.writeCharacters(q(r.result.reason));
-            xml.writeEndElement();
+            xml.start("error");
+            xml.attribute("message", "not tested");
+            xml.attribute("type", "not-tested");
+            xml.characters(r.result.reason);
+            xml.end();
         } else if (p.outcome != Outcome::Pass) {
-            xml.writeStartElement(QStringLiteral("failure"));
-            xml.writeAttribute(
-                QStringLiteral("message"),
-                QString::fromLatin1(check::outcomeName(p.outcome)) +
-                    (hasWith(p.outcome) ? QStringLiteral(" with ") + withText(p) : QString()));
-            xml.writeAttribute(QStringLiteral("type"),
-                               QString::fromLatin1(check::outcomeName(p.outcome)));
-            xml.writeCharacters(q(p.detail));
-            xml.writeEndElement();
+            const std::string outcome = check::outcomeName(p.outcome);
+            xml.start("failure");
+            xml.attribute("message", outcome + (hasWith(p.outcome) ? " with " + withText(p) : ""));
+            xml.attribute("type", outcome);
+            xml.characters(p.detail);
+            xml.end();
         }
-        xml.writeEndElement();
+        xml.end();
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return out;
+    xml.end();
+    xml.end();
+    return xml.finish();
 }
 
-QByteArray html(const CheckRecord& r) {
-    const auto esc = [](const QString& t) { return t.toHtmlEscaped(); };
-    QString page;
-    page += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                           "<title>Korvix Card Check %1 hex</title><style>"
-                           "body{font-family:sans-serif;margin:2em}"
-                           "table{border-collapse:collapse}td,th{border:1px solid #999;"
-                           "padding:2px 8px;text-align:left}"
-                           ".verdict{font-size:48px;font-weight:bold}</style></head><body>\n")
-                .arg(baseText(r));
-    page += QStringLiteral("<h1>Korvix Card Check</h1>\n<table>\n");
+std::string html(const CheckRecord& r) {
+    std::string page = filled("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                              "<title>Korvix Card Check %1 hex</title><style>"
+                              "body{font-family:sans-serif;margin:2em}"
+                              "table{border-collapse:collapse}td,th{border:1px solid #999;"
+                              "padding:2px 8px;text-align:left}"
+                              ".verdict{font-size:48px;font-weight:bold}</style></head><body>\n",
+                              {baseText(r)});
+    page += "<h1>Korvix Card Check</h1>\n<table>\n";
     for (const auto& [name, value] : facts(r)) {
-        page += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(esc(name), esc(value));
+        page +=
+            filled("<tr><th>%1</th><td>%2</td></tr>\n", {htmlEscaped(name), htmlEscaped(value)});
     }
-    page += QStringLiteral("</table>\n<p class=\"verdict\" style=\"color:%1\">%2</p>\n")
-                .arg(verdictColour(r.result.verdict).name(), verdictText(r.result.verdict));
+    page +=
+        filled("</table>\n<p class=\"verdict\" style=\"color:%1\">%2</p>\n",
+               {verdictColour(r.result.verdict).hex(), check::verdictCaption(r.result.verdict)});
     if (r.result.verdict == check::Verdict::NotTested) {
-        page += QStringLiteral("<p>%1</p>\n").arg(esc(q(r.result.reason)));
+        page += filled("<p>%1</p>\n", {htmlEscaped(r.result.reason)});
     }
-    page += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"420\" height=\"110\" "
-                           "role=\"img\" aria-label=\"the 24 pins by result\">\n");
+    page += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"420\" height=\"110\" "
+            "role=\"img\" aria-label=\"the 24 pins by result\">\n";
     for (int pin = 0; pin < card::kLines; ++pin) {
         const int x = 30 + 48 * (pin % 8);
         const int y = 10 + 34 * (pin / 8);
-        page += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"40\" height=\"26\" fill=\"%3\" "
-                               "stroke=\"#333\"/><text x=\"%4\" y=\"%5\" font-size=\"12\" "
-                               "text-anchor=\"middle\">%6</text>\n")
-                    .arg(x)
-                    .arg(y)
-                    .arg(colourOf(r.result.pins[std::size_t(pin)].outcome).name())
-                    .arg(x + 20)
-                    .arg(y + 17)
-                    .arg(q(card::lineName(pin)));
+        page += filled("<rect x=\"%1\" y=\"%2\" width=\"40\" height=\"26\" fill=\"%3\" "
+                       "stroke=\"#333\"/><text x=\"%4\" y=\"%5\" font-size=\"12\" "
+                       "text-anchor=\"middle\">%6</text>\n",
+                       {std::to_string(x), std::to_string(y),
+                        colourOf(r.result.pins[std::size_t(pin)].outcome).hex(),
+                        std::to_string(x + 20), std::to_string(y + 17), card::lineName(pin)});
     }
-    page += QStringLiteral("</svg>\n<table>\n<tr><th>Pin</th><th>Result</th><th>With</th>"
-                           "<th>Detail</th></tr>\n");
+    page += "</svg>\n<table>\n<tr><th>Pin</th><th>Result</th><th>With</th>"
+            "<th>Detail</th></tr>\n";
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        page += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
-                    .arg(q(card::lineName(pin)), QString::fromLatin1(check::outcomeName(p.outcome)),
-                         esc(withText(p)), esc(q(p.detail)));
+        page += filled("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n",
+                       {card::lineName(pin), check::outcomeName(p.outcome),
+                        htmlEscaped(withText(p)), htmlEscaped(p.detail)});
     }
-    page += QStringLiteral("</table>\n</body></html>\n");
-    return page.toUtf8();
+    page += "</table>\n</body></html>\n";
+    return page;
 }
 
-bool writePdf(const CheckRecord& r, const QString& path, QString* error) {
-    QPdfWriter pdf(path);
-    pdf.setTitle(QStringLiteral("Korvix Card Check %1 hex").arg(baseText(r)));
-    pdf.setCreator(q(r.tester));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setResolution(72);
-    QPainter painter;
-    if (!painter.begin(&pdf)) {
-        if (error) {
-            *error = QStringLiteral("cannot write %1").arg(path);
-        }
-        return false;
+card::OrRefused<std::string> pdf(const CheckRecord& record) {
+    const card::OrRefused<void*> entry = modules::entry(modules::kReportPdf, kReportPdfEntry);
+    if (!entry) {
+        return card::Refusal::because("the PDF writer is missing: " + entry.refusal().reason());
     }
-    const int left = 40;
-    int y = 50;
-    QFont font(QStringLiteral("Liberation Sans"), 18, QFont::Bold);
-    painter.setFont(font);
-    painter.drawText(left, y, QStringLiteral("Korvix Card Check"));
-    y += 30;
-    font.setPointSize(10);
-    font.setBold(false);
-    painter.setFont(font);
-    for (const auto& [name, value] : facts(r)) {
-        painter.drawText(left, y, name + QStringLiteral(": ") + value);
-        y += 16;
+    std::string bytes;
+    std::string error;
+    if (!reinterpret_cast<ReportPdfEntry>(*entry)(&record, &bytes, &error)) {
+        return card::Refusal::because(error);
     }
-    y += 40;
-    QFont large = font;
-    large.setPointSize(40);
-    large.setBold(true);
-    painter.setFont(large);
-    painter.setPen(verdictColour(r.result.verdict));
-    painter.drawText(left, y, verdictText(r.result.verdict));
-    painter.setPen(Qt::black);
-    painter.setFont(font);
-    y += 20;
-    if (r.result.verdict == check::Verdict::NotTested) {
-        const QRect reason(left, y, 515, 60);
-        painter.drawText(reason, Qt::TextWordWrap, q(r.result.reason));
-        y += 60;
-    }
-    for (int pin = 0; pin < card::kLines; ++pin) {
-        const QRect box(left + 48 * (pin % 8), y + 32 * (pin / 8), 40, 24);
-        painter.fillRect(box, colourOf(r.result.pins[std::size_t(pin)].outcome));
-        painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, q(card::lineName(pin)));
-    }
-    y += 3 * 32 + 24;
-    painter.drawText(left, y, QStringLiteral("Pin"));
-    painter.drawText(left + 40, y, QStringLiteral("Result"));
-    painter.drawText(left + 120, y, QStringLiteral("With"));
-    painter.drawText(left + 220, y, QStringLiteral("Detail"));
-    y += 4;
-    QFont small = font;
-    small.setPointSize(7);
-    for (int pin = 0; pin < card::kLines; ++pin) {
-        const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        y += 14;
-        if (y > 800) {
-            pdf.newPage();
-            y = 50;
-        }
-        painter.setFont(font);
-        painter.drawText(left, y, q(card::lineName(pin)));
-        painter.drawText(left + 40, y, QString::fromLatin1(check::outcomeName(p.outcome)));
-        painter.drawText(left + 120, y, withText(p));
-        painter.setFont(small);
-        painter.drawText(QRect(left + 220, y - 10, 300, 14), Qt::TextSingleLine, q(p.detail));
-    }
-    painter.end();
-    return true;
+    return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& data, QString* error) {
-    if (path == QLatin1String("-")) {
-        std::fwrite(data.constData(), 1, std::size_t(data.size()), stdout);
-        std::fflush(stdout);
-        return true;
+const std::vector<Format>& reportFormats() {
+    static const std::vector<Format> formats{{".pdf", "PDF", &pdf}, {".html", "HTML", &htmlWriter}};
+    return formats;
+}
+
+const Format* reportFormatFor(std::string_view path) {
+    for (const Format& format : reportFormats()) {
+        if (path.size() >= format.ending.size() &&
+            path.substr(path.size() - format.ending.size()) == format.ending) {
+            return &format;
+        }
     }
-    return toolkit::writeFile(path, data, error);
+    return nullptr;
+}
+
+std::string reportEndings() {
+    std::string endings;
+    const auto& formats = reportFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        endings += (i == 0                    ? ""
+                    : i + 1 == formats.size() ? " or "
+                                              : ", ") +
+                   std::string(formats[i].ending);
+    }
+    return endings;
 }
 
 } // namespace check_report

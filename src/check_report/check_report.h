@@ -1,27 +1,56 @@
 #pragma once
 
+#include "card/refusal.h"
 #include "check/record.h"
 
-#include <QByteArray>
-#include <QColor>
-#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace check_report {
 
-// The files a Card Check is filed as.
-QByteArray json(const check::CheckRecord& record);
-QByteArray junit(const check::CheckRecord& record);
+// The files a Card Check is filed as, free of Qt.
+std::string json(const check::CheckRecord& record);
+std::string junit(const check::CheckRecord& record);
 // Self-contained: styles and the picture of the pins inline, nothing fetched.
-QByteArray html(const check::CheckRecord& record);
-// Through Qt's own PDF writer; needs a QGuiApplication (offscreen will do).
-bool writePdf(const check::CheckRecord& record, const QString& path, QString* error);
+std::string html(const check::CheckRecord& record);
+// Through Qt's own PDF writer, in a module of its own that links Qt Gui alone and is
+// loaded only now; refused with why where it cannot be drawn.
+card::OrRefused<std::string> pdf(const check::CheckRecord& record);
 
-// Writes data to path, or to standard output for "-"; false with the reason otherwise.
-bool writeFile(const QString& path, const QByteArray& data, QString* error);
+// A report's format, known by the file's ending.
+struct Format {
+    std::string_view ending; // ".pdf"
+    std::string_view name;   // "PDF"
+    card::OrRefused<std::string> (*write)(const check::CheckRecord& record);
+};
+// Every format --report and the window's "Save report" write, in the order offered.
+const std::vector<Format>& reportFormats();
+// The format a file's name ends in; none for any other.
+const Format* reportFormatFor(std::string_view path);
+// ".pdf or .html", as the formats are named to the user.
+std::string reportEndings();
 
+// A colour as the reports and the window draw it.
+struct Colour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    std::string hex() const; // "#2ea043"
+};
 // How each result is coloured in the picture of the pins.
-QColor colourOf(check::Outcome outcome);
+Colour colourOf(check::Outcome outcome);
 // How the verdict is coloured, in the reports and the window.
-QColor verdictColour(check::Verdict verdict);
+Colour verdictColour(check::Verdict verdict);
+
+// The facts every report starts with, in order: Program, Date, Operator, Serial, Driver,
+// Base, Wiring, and the Note where the record has one.
+std::vector<std::pair<std::string, std::string>> facts(const check::CheckRecord& record);
+// The pins a result names, "A2, B2".
+std::string withText(const check::PinResult& pin);
+
+// Text as valid UTF-8: each byte that is not is replaced by U+FFFD, as a reader would.
+std::string validUtf8(std::string_view text);
 
 } // namespace check_report

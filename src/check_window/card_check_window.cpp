@@ -4,6 +4,7 @@
 #include "card/hex_text.h"
 #include "check_report/check_report.h"
 #include "toolkit/plain_text.h"
+#include "toolkit/write_file.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -200,7 +201,8 @@ void CardCheckWindow::finish() {
     const check::Verdict verdict = record_.result.verdict;
     verdict_->setText(QString::fromLatin1(check::verdictCaption(verdict)));
     QPalette palette = verdict_->palette();
-    palette.setColor(QPalette::WindowText, check_report::verdictColour(verdict));
+    const check_report::Colour colour = check_report::verdictColour(verdict);
+    palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
     verdict_->setPalette(palette);
     status_->setText(
         verdict == check::Verdict::NotTested
@@ -216,8 +218,10 @@ void CardCheckWindow::showPins() {
         const check::PinResult& r = record_.result.pins[std::size_t(pin)];
         QLabel* label = pins_[std::size_t(pin)];
         QPalette palette = label->palette();
-        palette.setColor(QPalette::Window,
-                         r.known ? check_report::colourOf(r.outcome) : QColor(240, 240, 240));
+        palette.setColor(QPalette::Window, r.known ? QColor(check_report::colourOf(r.outcome).red,
+                                                            check_report::colourOf(r.outcome).green,
+                                                            check_report::colourOf(r.outcome).blue)
+                                                   : QColor(240, 240, 240));
         label->setPalette(palette);
         label->setToolTip(r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) : QString());
         QStringList with;
@@ -240,16 +244,17 @@ void CardCheckWindow::showPins() {
 }
 
 bool CardCheckWindow::saveReport(const QString& path, QString* error) {
-    if (path.endsWith(QLatin1String(".html"))) {
-        return check_report::writeFile(path, check_report::html(record_), error);
+    const check_report::Format* format = check_report::reportFormatFor(path.toStdString());
+    const card::OrRefused<std::string> report =
+        format ? format->write(record_)
+               : card::Refusal::because("a report is a " + check_report::reportEndings() + " file");
+    if (!report) {
+        if (error) {
+            *error = QString::fromStdString(report.refusal().reason());
+        }
+        return false;
     }
-    if (path.endsWith(QLatin1String(".pdf"))) {
-        return check_report::writePdf(record_, path, error);
-    }
-    if (error) {
-        *error = QStringLiteral("a report is a .pdf or an .html file");
-    }
-    return false;
+    return toolkit::writeFile(path, *report, error);
 }
 
 void CardCheckWindow::saveClicked() {
@@ -262,6 +267,7 @@ void CardCheckWindow::saveClicked() {
     QString error;
     if (!saveReport(path, &error)) {
         status_->setText(error);
+        toolkit::tellNotWritten(this, QStringLiteral("Save report"), error);
     } else {
         status_->setText(QStringLiteral("Report saved to %1").arg(path));
     }

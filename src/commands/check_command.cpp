@@ -5,15 +5,16 @@
 #include "check/record.h"
 #include "check_report/check_report.h"
 #include "driver/real_card.h"
+#include "driver/real_card.h"
+#include "files/output.h"
 #include "simulated_card/simulated_card.h"
-
-#include <QGuiApplication>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,45 +36,88 @@ int exitCodeOf(check::Verdict verdict) {
     return kExitNotTested;
 }
 
-// Files first, then the table: a report asked for is there when the table is read.
-bool writeFiles(const CheckCommand& command, const check::CheckRecord& record, int argc,
-                char* argv[]) {
-    bool ok = true;
-    const auto written = [&ok](bool done, const QString& error) {
-        if (!done) {
-            std::fprintf(stderr, "korvix-card-tester: %s\n", qPrintable(error));
-            ok = false;
+// A file asked for, and what writes it.
+struct Filing {
+    files::Output output;
+    card::OrRefused<std::string> (*write)(const check::CheckRecord& record);
+};
+
+card::OrRefused<std::string> jsonFile(const check::CheckRecord& record) {
+    return check_report::json(record);
+}
+card::OrRefused<std::string> junitFile(const check::CheckRecord& record) {
+    return check_report::junit(record);
+}
+
+// Every file asked for, opened before the card is touched: a check whose record could not
+// be filed is no certificate, so one that cannot be written stops it before it starts.
+card::OrRefused<std::vector<Filing>> openFiles(const CheckCommand& command) {
+    std::vector<Filing> filings;
+    const auto add = [&](const std::string& path,
+                         card::OrRefused<std::string> (*write)(const check::CheckRecord&)) {
+        card::OrRefused<files::Output> output = files::Output::open(path);
+        if (!output) {
+            return output.refusal();
         }
+        filings.push_back({std::move(*output), write});
+        return card::Refusal();
     };
-    QString error;
     if (!command.json.empty()) {
-        written(check_report::writeFile(QString::fromStdString(command.json),
-                                        check_report::json(record), &error),
-                error);
+        if (card::Refusal refused = add(command.json, &jsonFile)) {
+            return refused;
+        }
     }
     if (!command.junit.empty()) {
-        written(check_report::writeFile(QString::fromStdString(command.junit),
-                                        check_report::junit(record), &error),
-                error);
+        if (card::Refusal refused = add(command.junit, &junitFile)) {
+            return refused;
+        }
     }
-    const QString report = QString::fromStdString(command.report);
-    if (report.endsWith(QLatin1String(".html"))) {
-        written(check_report::writeFile(report, check_report::html(record), &error), error);
-    } else if (report.endsWith(QLatin1String(".pdf"))) {
-        // Qt's PDF writer needs its fonts, not a display.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        written(check_report::writePdf(record, report, &error), error);
+    if (!command.report.empty()) {
+        const check_report::Format* format = check_report::reportFormatFor(command.report);
+        if (!format) {
+            return card::Refusal::because("a report is a " + check_report::reportEndings() +
+                                          " file: " + command.report);
+        }
+        if (card::Refusal refused = add(command.report, format->write)) {
+            return refused;
+        }
     }
-    return ok;
+    return filings;
+}
+
+// Each file written whole and put in place, or refused with why; on the first failure the
+// files not yet in place are dropped.
+card::Refusal fileRecord(std::vector<Filing>& filings, const check::CheckRecord& record) {
+    for (Filing& filing : filings) {
+        const card::OrRefused<std::string> bytes = filing.write(record);
+        if (!bytes) {
+            return card::Refusal::because("cannot write " + filing.output.path() + ": " +
+                                          bytes.refusal().reason());
+        }
+        if (card::Refusal refused = filing.output.write(*bytes)) {
+            return refused;
+        }
+        if (card::Refusal refused = filing.output.commit()) {
+            return refused;
+        }
+    }
+    return {};
+}
+
+void say(const card::Refusal& refused) {
+    std::fprintf(stderr, "korvix-card-tester: %s\n", refused.reason().c_str());
 }
 
 } // namespace
 
-int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCard> realCard,
-                    int argc, char* argv[]) {
+int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCard> realCard) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    card::OrRefused<std::vector<Filing>> filings = openFiles(command);
+    if (!filings) {
+        say(filings.refusal());
+        return kExitNotWritten;
+    }
     const auto began = std::chrono::steady_clock::now();
     check::CheckRecord record;
     record.tester = "korvix-card-tester " KORVIX_VERSION;
@@ -113,12 +157,19 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
                             std::chrono::steady_clock::now() - began)
                             .count();
 
-    const bool filed = writeFiles(command, record, argc, argv);
+    // Files first, then the table: a report asked for is there when the table is read.
+    const card::Refusal unfiled = fileRecord(*filings, record);
+    if (unfiled) {
+        say(unfiled);
+    }
     // With the JSON or the JUnit XML on standard output the table goes to standard error.
     const bool standardOutputTaken = command.json == "-" || command.junit == "-";
-    std::fputs(check::resultTable(record).c_str(), standardOutputTaken ? stderr : stdout);
-    if (!filed && record.result.verdict != check::Verdict::NotTested) {
-        return kExitNotTested; // a result that could not be filed is not a certificate
+    const card::Refusal unprinted = files::print(check::resultTable(record), standardOutputTaken);
+    if (unprinted) {
+        say(unprinted);
+    }
+    if (unfiled || unprinted) {
+        return kExitNotWritten; // a result that could not be filed is not a certificate
     }
     return exitCodeOf(record.result.verdict);
 }

@@ -5,15 +5,16 @@
 #include "card_access/card_access.h"
 #include "check/record.h"
 #include "driver/real_card.h"
+#include "files/output.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
 #include "simulated_card/simulated_card.h"
-#include "toolkit/write_file.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -29,21 +30,40 @@ int cannotReach(const std::string& why) {
     return kExitUnreachable;
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-    QString error;
-    if (!toolkit::writeFile(QString::fromStdString(path), QByteArray::fromStdString(text),
-                            &error)) {
-        std::fprintf(stderr, "korvix-card-tester: %s\n", qPrintable(error));
-        return false;
-    }
-    return true;
+void say(const card::Refusal& refused) {
+    std::fprintf(stderr, "korvix-card-tester: %s\n", refused.reason().c_str());
 }
 
-void printEdges(const std::vector<monitor::Edge>& edges) {
+// The edges' lines on standard output, checked: refused when they could not be written.
+card::Refusal printEdges(const std::vector<monitor::Edge>& edges) {
+    std::string lines;
     for (const monitor::Edge& e : edges) {
-        std::printf("%s\n", monitor::edgeLine(e).c_str());
+        lines += monitor::edgeLine(e) + "\n";
     }
-    std::fflush(stdout);
+    return lines.empty() ? card::Refusal() : files::print(lines);
+}
+
+// The file asked for, or none: opened before sampling starts, so that one that cannot be
+// written is said before anything is recorded.
+card::OrRefused<std::optional<files::Output>> openOutput(const std::string& path) {
+    if (path.empty()) {
+        return std::optional<files::Output>();
+    }
+    card::OrRefused<files::Output> output = files::Output::open(path);
+    if (!output) {
+        return output.refusal();
+    }
+    return std::optional<files::Output>(std::move(*output));
+}
+
+card::Refusal writeWhole(std::optional<files::Output>& output, const std::string& text) {
+    if (!output) {
+        return {};
+    }
+    if (card::Refusal refused = output->write(text)) {
+        return refused;
+    }
+    return output->commit();
 }
 
 } // namespace
@@ -51,6 +71,16 @@ void printEdges(const std::vector<monitor::Edge>& edges) {
 int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::RealCard> realCard) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    card::OrRefused<std::optional<files::Output>> vcdFile = openOutput(command.vcd);
+    if (!vcdFile) {
+        say(vcdFile.refusal());
+        return kExitNotWritten;
+    }
+    card::OrRefused<std::optional<files::Output>> csvFile = openOutput(command.csv);
+    if (!csvFile) {
+        say(csvFile.refusal());
+        return kExitNotWritten;
+    }
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
                                                      : card_access::Card::Real,
                                    std::move(realCard), command.base);
@@ -75,22 +105,30 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
     const auto began = std::chrono::steady_clock::now();
     const auto until = began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                    std::chrono::duration<double>(command.durationSeconds));
-    while (stopSignal == 0 && sampler.running() &&
+    card::Refusal unprinted;
+    while (stopSignal == 0 && sampler.running() && !unprinted &&
            (command.durationSeconds <= 0 || std::chrono::steady_clock::now() < until)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        printEdges(recording.takeNew());
+        unprinted = printEdges(recording.takeNew());
     }
     sampler.stop();
-    printEdges(recording.takeNew());
-    const monitor::Recording::Snapshot snapshot = recording.snapshot();
-    bool ok = true;
-    if (!command.vcd.empty()) {
-        ok = writeText(command.vcd, monitor::vcd(snapshot, check::isoTimeNow(),
-                                                 "korvix-card-tester " KORVIX_VERSION)) &&
-             ok;
+    if (!unprinted) {
+        unprinted = printEdges(recording.takeNew());
     }
-    if (!command.csv.empty()) {
-        ok = writeText(command.csv, monitor::csv(snapshot)) && ok;
+    if (unprinted) {
+        say(unprinted);
+    }
+    const monitor::Recording::Snapshot snapshot = recording.snapshot();
+    bool ok = !unprinted;
+    if (card::Refusal refused =
+            writeWhole(*vcdFile, monitor::vcd(snapshot, check::isoTimeNow(),
+                                              "korvix-card-tester " KORVIX_VERSION))) {
+        say(refused);
+        ok = false;
+    }
+    if (card::Refusal refused = writeWhole(*csvFile, monitor::csv(snapshot))) {
+        say(refused);
+        ok = false;
     }
     std::fprintf(stderr, "%llu samples every %d us, %zu edges, %llu overruns\n",
                  static_cast<unsigned long long>(snapshot.samples), command.periodUs,

@@ -195,16 +195,14 @@ void InputMonitorWindow::refresh() {
 }
 
 bool InputMonitorWindow::exportVcd(const QString& path, QString* error) {
-    return toolkit::writeFile(
-        path,
-        QByteArray::fromStdString(monitor::vcd(recording_.snapshot(), check::isoTimeNow(),
-                                               "korvix-card-tester " KORVIX_VERSION)),
-        error);
+    return toolkit::writeFile(path,
+                              monitor::vcd(recording_.snapshot(), check::isoTimeNow(),
+                                           "korvix-card-tester " KORVIX_VERSION),
+                              error);
 }
 
 bool InputMonitorWindow::exportCsv(const QString& path, QString* error) {
-    return toolkit::writeFile(path, QByteArray::fromStdString(monitor::csv(recording_.snapshot())),
-                              error);
+    return toolkit::writeFile(path, monitor::csv(recording_.snapshot()), error);
 }
 
 void InputMonitorWindow::exportClicked(bool asVcd) {
@@ -218,5 +216,7 @@ void InputMonitorWindow::exportClicked(bool asVcd) {
     QString error;
     if (!(asVcd ? exportVcd(path, &error) : exportCsv(path, &error))) {
         status_->setText(error);
+        toolkit::tellNotWritten(
+            this, asVcd ? QStringLiteral("Export VCD") : QStringLiteral("Export CSV"), error);
     }
 }

@@ -116,7 +116,7 @@ int runTester(int argc, char* argv[], driver::ProgramStart start,
                      line.error.c_str());
         return 2;
     case CommandLine::Action::Check:
-        return runCheckCommand(line.check, std::move(realCard), argc, argv);
+        return runCheckCommand(line.check, std::move(realCard));
     case CommandLine::Action::Monitor:
         return runMonitorCommand(line.monitor, std::move(realCard));
     case CommandLine::Action::Run:

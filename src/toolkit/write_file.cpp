@@ -1,18 +1,22 @@
 #include "toolkit/write_file.h"
 
+#include "files/output.h"
+#include "toolkit/message_service.h"
+
 #include <QFile>
 
 namespace toolkit {
 
-bool writeFile(const QString& path, const QByteArray& data, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
-        if (error) {
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        }
-        return false;
+bool writeFile(const QString& path, std::string_view data, QString* error) {
+    const card::Refusal refused = files::writeFile(QFile::encodeName(path).toStdString(), data);
+    if (refused && error) {
+        *error = QString::fromLocal8Bit(refused.reason());
     }
-    return true;
+    return !refused;
+}
+
+void tellNotWritten(QWidget*, const QString& title, const QString& error) {
+    QtMessageService().show({error, title, MessageIcon::Warning});
 }
 
 } // namespace toolkit

@@ -75,6 +75,25 @@ for usage in "--bogus" "--base 320" "--base 30" "--wiring A-B,B-C" "--wiring A-D
 done
 expect_exit "a passing card whose record cannot be filed is not certified" 3 --simulated \
     --json "$work/no-such-folder/pass.json"
+# Every file whole or not at all, every write to standard output checked: exit 3 with why.
+expect_exit "--json /dev/full is not a regular file" 3 --simulated --json /dev/full
+out=$(run --simulated --json - 2>&1 >/dev/full); code=$?
+[ $code -eq 3 ] && grep -q "cannot write to standard output: No space left on device" <<<"$out" &&
+    ok "--json - onto a full device: exit 3, said why" || bad "--json - >/dev/full: exit $code: $out"
+out=$(run --simulated --json - 2>&1 >&-); code=$?
+[ $code -eq 3 ] && grep -q "cannot write to standard output: it is closed" <<<"$out" &&
+    ok "--json - with standard output closed: exit 3, said why" || bad "--json - >&-: exit $code: $out"
+mkfifo "$work/fifo"
+out=$(timeout 10 env -u DISPLAY "$program" check --simulated --json "$work/fifo" 2>&1); code=$?
+[ $code -eq 3 ] && grep -q "it is a FIFO" <<<"$out" && [ -p "$work/fifo" ] &&
+    ok "a FIFO is refused, never opened" || bad "FIFO: exit $code: $out"
+echo "someone else's" >"$work/victim"; ln -s "$work/victim" "$work/link.json"
+expect_exit "a link is replaced" 0 --simulated --json "$work/link.json"
+[ ! -L "$work/link.json" ] && [ "$(cat "$work/victim")" = "someone else's" ] && json_has "the link's place holds the JSON" "$work/link.json" "j['verdict']=='pass'" ||
+    bad "the link was written through"
+expect_exit "a name in the local encoding" 0 --simulated --json "$work/r"$'\xff'".json"
+[ -f "$work/r"$'\xff'".json" ] && ok "a name with byte FF is kept as it is" || bad "r\\xff.json: $(ls "$work")"
+
 expect_exit "never the simulated card unasked" 3 --json "$work/nolib.json"
 json_has "JSON: no library, in words" "$work/nolib.json" \
     "j['verdict']=='not-tested' and 'no card driver library' in j['reason'] and '--simulated' in j['reason']"

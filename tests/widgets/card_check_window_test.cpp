@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using testing_support::RecordingDriver;
 using testing_support::SessionWindows;
 
@@ -79,6 +81,15 @@ void CardCheckWindowTest::findsAFaultAndSavesTheReport() {
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
     QVERIFY(!window.saveReport(dir.filePath(QStringLiteral("r.txt")), &error));
+    // Whole or not at all: what is not a regular file is refused, an earlier report kept.
+    const QString fifo = dir.filePath(QStringLiteral("f.html"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!window.saveReport(fifo, &error));
+    QVERIFY2(error.contains(QLatin1String("it is a FIFO")), qPrintable(error));
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder/r.html"));
+    QVERIFY(!window.saveReport(missing, &error));
+    QCOMPARE(error, QStringLiteral("cannot write %1: No such file or directory").arg(missing));
+    QVERIFY(pdf.seek(0) && pdf.read(5) == "%PDF-");
 }
 
 void CardCheckWindowTest::openedFromTheMainWindowStopsItAndRestoresTheCard() {

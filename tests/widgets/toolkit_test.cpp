@@ -232,17 +232,17 @@ void ToolkitTest::aSavedFileIsReplacedWholeOrTheReasonGiven() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("saved.txt"));
     QString error;
-    QVERIFY(toolkit::writeFile(path, QByteArrayLiteral("a longer first text\n"), &error));
-    QVERIFY(toolkit::writeFile(path, QByteArrayLiteral("short\n"), &error));
+    QVERIFY(toolkit::writeFile(path, "a longer first text\n", &error));
+    QVERIFY(toolkit::writeFile(path, "short\n", &error));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArrayLiteral("short\n")); // nothing of the first is left
 
     const QString nowhere = dir.filePath(QStringLiteral("no-such-folder/saved.txt"));
-    QVERIFY(!toolkit::writeFile(nowhere, QByteArrayLiteral("x"), &error));
+    QVERIFY(!toolkit::writeFile(nowhere, "x", &error));
     QVERIFY2(error.startsWith(QStringLiteral("cannot write ") + nowhere + QStringLiteral(": ")),
              qPrintable(error));
-    QVERIFY(!toolkit::writeFile(nowhere, QByteArrayLiteral("x"), nullptr));
+    QVERIFY(!toolkit::writeFile(nowhere, "x", nullptr));
 }
 
 QTEST_MAIN(ToolkitTest)

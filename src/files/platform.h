@@ -1,0 +1,41 @@
+#pragma once
+
+// The little the file writer needs of the system, one implementation for each: POSIX
+// (platform_posix.cpp) and Windows (platform_windows.cpp).
+
+#include "card/refusal.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace files::platform {
+
+// Refused where a file there may not be replaced: anything but a regular file or a link.
+card::Refusal replaceable(const std::string& path);
+
+// An open file beside the one it will replace.
+struct Temporary {
+    int handle = -1;
+    std::string path;
+};
+// A new, empty temporary file in path's folder, with the mode path has now (or a new
+// file's) and a name no other file has.
+card::OrRefused<Temporary> createBeside(const std::string& path);
+// Every byte of data, or refused.
+card::Refusal writeAll(int handle, std::string_view data);
+// On the disk, then closed; refused at the first step that failed (closed either way).
+card::Refusal finish(int handle);
+// The temporary file takes target's name, in one step.
+card::Refusal replace(const std::string& temporary, const std::string& target);
+// Closed where open, and removed.
+void discard(Temporary& temporary);
+
+// Standard input, output and error kept open; whether output was closed before.
+void keepStandardStreamsOpen();
+bool standardOutputWasClosed();
+
+// The last system error, in words.
+std::string lastError();
+
+} // namespace files::platform

@@ -1,0 +1,157 @@
+#include "files/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace files::platform {
+namespace {
+
+bool outputClosed = false;
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* kindOf(mode_t mode) {
+    return S_ISFIFO(mode)   ? "a FIFO"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "not a regular file";
+}
+
+} // namespace
+
+std::string lastError() {
+    return std::strerror(errno);
+}
+
+card::Refusal replaceable(const std::string& path) {
+    struct stat there {};
+    if (lstat(path.c_str(), &there) != 0) {
+        return errno == ENOENT ? card::Refusal() : card::Refusal::because(lastError());
+    }
+    if (S_ISREG(there.st_mode) || S_ISLNK(there.st_mode)) {
+        return {};
+    }
+    return card::Refusal::because(std::string("it is ") + kindOf(there.st_mode) +
+                                  ", not a regular file, and is left alone");
+}
+
+card::OrRefused<Temporary> createBeside(const std::string& path) {
+    const std::string name = nameOf(path);
+    if (name.empty() || name == "." || name == "..") {
+        return card::Refusal::because("it names a folder, not a file");
+    }
+    // A file written again keeps its permissions; a new one gets what the umask gives.
+    mode_t mode = 0666;
+    struct stat there {};
+    if (stat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+        mode = there.st_mode & 07777;
+    }
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string folder = folderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        const std::string temporary = folder + "/." + name + suffix + ".part";
+        const int handle =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (handle >= 0) {
+            if (mode != 0666 && fchmod(handle, mode) != 0) {
+                const card::Refusal refused = card::Refusal::because(lastError());
+                ::close(handle);
+                ::unlink(temporary.c_str());
+                return refused;
+            }
+            return Temporary{handle, temporary};
+        }
+        if (errno != EEXIST) {
+            return card::Refusal::because(lastError());
+        }
+    }
+    return card::Refusal::because("no temporary file could be made beside it");
+}
+
+card::Refusal writeAll(int handle, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(handle, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return card::Refusal::because(lastError());
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+card::Refusal finish(int handle) {
+    card::Refusal refused;
+    if (fsync(handle) != 0) {
+        refused = card::Refusal::because(lastError());
+    }
+    // The error of a write the disk could not take may come only now.
+    if (::close(handle) != 0 && !refused) {
+        refused = card::Refusal::because(lastError());
+    }
+    return refused;
+}
+
+card::Refusal replace(const std::string& temporary, const std::string& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return card::Refusal::because(lastError());
+    }
+    // The new name on the disk too; a folder that cannot be synced has nothing to lose.
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
+void discard(Temporary& temporary) {
+    if (temporary.handle >= 0) {
+        ::close(temporary.handle);
+        temporary.handle = -1;
+    }
+    if (!temporary.path.empty()) {
+        ::unlink(temporary.path.c_str());
+        temporary.path.clear();
+    }
+}
+
+void keepStandardStreamsOpen() {
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+            outputClosed = outputClosed || stream == STDOUT_FILENO;
+            // The lowest free descriptor: this one.
+            const int null = ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != stream) {
+                ::close(null);
+            }
+        }
+    }
+}
+
+bool standardOutputWasClosed() {
+    return outputClosed;
+}
+
+} // namespace files::platform
