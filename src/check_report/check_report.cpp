@@ -241,6 +241,14 @@ Colour colourOf(Outcome outcome) {
         return {148, 103, 189};
     case Outcome::Open:
         return {140, 86, 75};
+    case Outcome::Marginal:
+    case Outcome::Intermittent:
+        return {227, 119, 194};
+    case Outcome::DeadPort:
+    case Outcome::LatchNotCleared:
+        return {140, 86, 75};
+    case Outcome::NotTested:
+        return {255, 255, 255};
     case Outcome::Unused:
         break;
     }

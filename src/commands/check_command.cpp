@@ -5,7 +5,6 @@
 #include "check/record.h"
 #include "check_report/check_report.h"
 #include "driver/real_card.h"
-#include "driver/real_card.h"
 #include "files/output.h"
 #include "simulated_card/simulated_card.h"
 
