@@ -43,10 +43,10 @@ void addWindow(std::vector<placement::Rect>& open, const QWidget& window) {
 }
 
 // The other windows on the screen, in the order they were made.
-std::vector<const QWidget*> otherWindows(const QWidget& window, const QWidget* beside) {
+std::vector<QWidget*> otherWindows(const QWidget& window, const QWidget* beside) {
     const QWindowList made = QGuiApplication::topLevelWindows();
-    std::vector<const QWidget*> others;
-    for (const QWidget* w : QApplication::topLevelWidgets()) {
+    std::vector<QWidget*> others;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
         if (w != &window && w != beside && w->isVisible() && type != Qt::Popup &&
             type != Qt::ToolTip && type != Qt::Desktop && w->windowHandle()) {
@@ -63,6 +63,33 @@ QRect qrect(const placement::Rect& r) {
     return QRect(r.left, r.top, r.width, r.height);
 }
 
+// The rule's answer among the windows given, `beside` first.
+placement::Placement placementAmong(const QWidget& window, const QWidget* beside,
+                                    const std::vector<QWidget*>& others, QRect available,
+                                    QMargins frame) {
+    std::vector<placement::Rect> open;
+    if (beside && beside->isVisible()) {
+        addWindow(open, *beside);
+    }
+    for (const QWidget* other : others) {
+        if (other->isVisible()) {
+            addWindow(open, *other);
+        }
+    }
+    const QSize minimum = window.minimumSizeHint().expandedTo(window.minimumSize());
+    QSize wanted = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+    if (!wanted.isValid()) {
+        wanted = window.size();
+    }
+    wanted = wanted.expandedTo(minimum);
+    const placement::NewWindow asked{{wanted.width(), wanted.height()},
+                                     {minimum.width(), minimum.height()},
+                                     {frame.left(), frame.top(), frame.right(), frame.bottom()}};
+    const placement::Rect near =
+        beside && beside->isVisible() ? rect(beside->frameGeometry()) : placement::Rect{};
+    return placement::place(asked, open, near, rect(available));
+}
+
 // Applies the rule, with the frame the window has or, until it has one, the frame assumed.
 class Placer final : public QObject {
 public:
@@ -74,8 +101,22 @@ public:
 
     bool place(QMargins frame) {
         assumed_ = frame;
+        // Placed again, it makes room only for the windows that were open the first time,
+        // not for those opened since, which made room for it.
+        if (!placed_) {
+            placed_ = true;
+            for (QWidget* other : otherWindows(window_, beside_)) {
+                others_.emplace_back(other);
+            }
+        }
+        std::vector<QWidget*> others;
+        for (const QPointer<QWidget>& other : others_) {
+            if (other) {
+                others.push_back(other);
+            }
+        }
         const placement::Placement at =
-            placementFor(window_, beside_, availableFor(window_, beside_), frame);
+            placementAmong(window_, beside_, others, availableFor(window_, beside_), frame);
         // The client area is placed, not the frame: a window manager honours a client
         // position as it is.
         window_.setGeometry(qrect(at.client));
@@ -128,6 +169,8 @@ private:
     QPointer<QWidget> beside_;
     Stacking stacking_;
     QMargins assumed_;
+    std::vector<QPointer<QWidget>> others_;
+    bool placed_ = false;
     bool looking_ = false;
     bool under_ = false;
 };
@@ -140,25 +183,7 @@ void keepUncovered(QWidget& control) {
 
 placement::Placement placementFor(const QWidget& window, const QWidget* beside, QRect available,
                                   QMargins frame) {
-    std::vector<placement::Rect> open;
-    if (beside && beside->isVisible()) {
-        addWindow(open, *beside);
-    }
-    for (const QWidget* other : otherWindows(window, beside)) {
-        addWindow(open, *other);
-    }
-    const QSize minimum = window.minimumSizeHint().expandedTo(window.minimumSize());
-    QSize wanted = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
-    if (!wanted.isValid()) {
-        wanted = window.size();
-    }
-    wanted = wanted.expandedTo(minimum);
-    const placement::NewWindow asked{{wanted.width(), wanted.height()},
-                                     {minimum.width(), minimum.height()},
-                                     {frame.left(), frame.top(), frame.right(), frame.bottom()}};
-    const placement::Rect near =
-        beside && beside->isVisible() ? rect(beside->frameGeometry()) : placement::Rect{};
-    return placement::place(asked, open, near, rect(available));
+    return placementAmong(window, beside, otherWindows(window, beside), available, frame);
 }
 
 bool placeNewWindow(QWidget& window, QWidget* beside, Stacking stacking) {

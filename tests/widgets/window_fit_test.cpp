@@ -198,12 +198,18 @@ void WindowFitTest::theInputMonitorKeepsFittingWithTheCursorShown() {
 
 void WindowFitTest::aWindowOpenedAloneIsCentred_data() {
     QTest::addColumn<bool>("check");
-    QTest::newRow("korvix-card-tester --check") << true;
-    QTest::newRow("korvix-card-tester --monitor") << false;
+    QTest::addColumn<bool>("simulated");
+    QTest::newRow("korvix-card-tester --check") << true << false;
+    QTest::newRow("korvix-card-tester --monitor") << false << false;
+    QTest::newRow("korvix-card-tester --monitor --simulated") << false << true;
 }
 
+// Also where the simulated card's window opens at once beside it, as with --simulated:
+// placed again once its frame is known, the window stays where it was put and leaves the
+// later window to make room.
 void WindowFitTest::aWindowOpenedAloneIsCentred() {
     QFETCH(bool, check);
+    QFETCH(bool, simulated);
     simulated::SimulatedCard card;
     std::unique_ptr<QWidget> window;
     if (check) {
@@ -216,8 +222,18 @@ void WindowFitTest::aWindowOpenedAloneIsCentred() {
     }
     toolkit::placeNewWindow(*window);
     window->show();
+    std::unique_ptr<SimulatedCardPanel> panel;
+    if (simulated) {
+        panel = std::make_unique<SimulatedCardPanel>(card);
+        panel->placeBeside(*window);
+        panel->show();
+    }
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(700); // the frame looked for, and the window placed again
     checkFits(*window);
+    if (panel) {
+        checkFits(*panel);
+    }
     const QPoint offCentre = window->frameGeometry().center() - available().center();
     QVERIFY2(
         offCentre.manhattanLength() <= 2,
