@@ -10,15 +10,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 wine wine32:i386 nsis \
-    xvfb imagemagick
+    xvfb xdotool imagemagick icoutils
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 tree=build/win32
 
-# -Wno-restrict: GCC 12 warns, falsely, that libstdc++'s own string concatenation
-# overlaps once it is inlined at -O3 (GCC bug 105651).
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-fomit-frame-pointer -Wno-restrict" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fomit-frame-pointer \
     -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
 cmake --build "$tree" -j "$jobs"
 

@@ -16,6 +16,14 @@
 #include <sstream>
 #endif
 
+#ifdef _WIN32
+#include "driver/windows_text.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#endif
+
 #include <utility>
 
 namespace driver {
@@ -157,6 +165,108 @@ card::Refusal CardLock::acquire() {
     }
     givePortsBack(); // a library loaded before the lock was asked for keeps nothing
     const std::string holder = holderOf(fd_);
+    return card::Refusal::because(
+        "The card is in use by " + (holder.empty() ? std::string("another tester") : holder) +
+        ". One card, one user: close that one first. Nothing was sent to the card.");
+}
+#elif defined(_WIN32)
+namespace {
+
+// The lock is a byte far past the end of the file; the file itself holds the holder's
+// process number, which the next tester reads to name it.
+constexpr DWORD kLockedByte = 0x7FFFFFFF;
+
+std::string holderName(HANDLE file) {
+    char text[32] = {};
+    DWORD got = 0;
+    OVERLAPPED at{};
+    if (!ReadFile(file, text, sizeof text - 1, &got, &at) || got == 0) {
+        return {};
+    }
+    const unsigned long pid = std::strtoul(text, nullptr, 10);
+    HANDLE process =
+        pid ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)) : nullptr;
+    if (!process) {
+        return {};
+    }
+    wchar_t path[MAX_PATH];
+    DWORD length = MAX_PATH;
+    std::wstring program = QueryFullProcessImageNameW(process, 0, path, &length)
+                               ? std::wstring(path, length)
+                               : std::wstring();
+    CloseHandle(process);
+    program = program.substr(program.find_last_of(L"\\/") + 1);
+    return (program.empty() ? std::string("a process") : readableName(utf8(program))) +
+           " (process " + std::to_string(pid) + ")";
+}
+
+} // namespace
+
+CardLock::CardLock(std::string path)
+    : path_(std::move(path)) {}
+
+CardLock::~CardLock() {
+    release();
+}
+
+void CardLock::release() {
+    if (file_) {
+        CloseHandle(static_cast<HANDLE>(file_)); // releases the lock
+        file_ = nullptr;
+    }
+    held_ = false;
+}
+
+std::string CardLock::defaultPath() {
+    // Lets tests run beside a tester that holds the real lock, and beside each other.
+    if (const char* chosen = std::getenv("KORVIX_CARD_LOCK");
+        chosen && chosen[0] && chosen[1] == ':') {
+        return chosen;
+    }
+    // A folder every user of the machine reaches.
+    const char* common = std::getenv("ProgramData");
+    const std::string folder =
+        std::string(common && common[0] ? common : "C:\\ProgramData") + "\\Korvix Card Tester";
+    CreateDirectoryW(wide(folder).c_str(), nullptr);
+    return folder + "\\card.lock";
+}
+
+card::Refusal CardLock::acquire() {
+    if (held_) {
+        return {};
+    }
+    if (!file_) {
+        const std::wstring path = wide(path_);
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            // Another user's file: reading is enough to lock it.
+            file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+        if (file == INVALID_HANDLE_VALUE) {
+            return card::Refusal::because(
+                "The card's lock file " + path_ + " cannot be opened (Windows error " +
+                std::to_string(GetLastError()) + "), so the card is not used.");
+        }
+        file_ = file;
+    }
+    HANDLE file = static_cast<HANDLE>(file_);
+    OVERLAPPED at{};
+    at.Offset = kLockedByte;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        held_ = true;
+        const std::string pid = std::to_string(GetCurrentProcessId());
+        DWORD written = 0;
+        OVERLAPPED start{};
+        if (WriteFile(file, pid.data(), DWORD(pid.size()), &written, &start)) {
+            SetFilePointer(file, LONG(pid.size()), nullptr, FILE_BEGIN);
+            SetEndOfFile(file);
+        }
+        return {};
+    }
+    const std::string holder = holderName(file);
     return card::Refusal::because(
         "The card is in use by " + (holder.empty() ? std::string("another tester") : holder) +
         ". One card, one user: close that one first. Nothing was sent to the card.");

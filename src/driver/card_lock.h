@@ -9,9 +9,10 @@ namespace driver {
 
 // One card, one user: an exclusive lock on the card's window, taken by whichever process
 // drives a card through a driver library (never for the simulated card). It is a flock
-// on a file in a folder every user can reach, so it dies with its process. The ports a
-// driver library was granted go with it: they are given back when the lock is refused and
-// when it is released. Elsewhere than on Linux it always succeeds.
+// on a file in a folder every user can reach, so it dies with its process; on Windows a
+// LockFileEx on a file under %ProgramData%. The ports a driver library was granted go
+// with it: they are given back when the lock is refused and when it is released.
+// Elsewhere it always succeeds.
 class CardLock {
 public:
     explicit CardLock(std::string path = defaultPath());
@@ -36,6 +37,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    void* file_ = nullptr; // Windows: the lock file's handle
     bool held_ = false;
 };
 

@@ -22,7 +22,19 @@ void BeatSchedule::skipPast(std::int64_t now) {
     }
 }
 
+void WakeMargin::record(std::int64_t lateNs) {
+    recent_[next_] = std::clamp<std::int64_t>(lateNs, 0, kMostNs);
+    next_ = (next_ + 1) % std::size(recent_);
+}
+
+std::int64_t WakeMargin::margin() const {
+    return std::min(*std::max_element(std::begin(recent_), std::end(recent_)) + kSlackNs, kMostNs);
+}
+
 namespace {
+
+// One for every beat: they all wake through the same kind of timer.
+WakeMargin wakeMargin;
 
 // The beats that are enabled, which the message loop waits on.
 std::vector<Beat*>& running() {
@@ -30,10 +42,13 @@ std::vector<Beat*>& running() {
     return beats;
 }
 
+bool highResolutionTimers = false;
+
 HANDLE makeTimer() {
     constexpr DWORD kHighResolution = 0x00000002; // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
     if (HANDLE timer =
             CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS)) {
+        highResolutionTimers = true;
         return timer;
     }
     // Older Windows: a plain waitable timer wakes on the system timer's ticks, which
@@ -47,6 +62,10 @@ HANDLE makeTimer() {
 }
 
 } // namespace
+
+bool Beat::highResolution() {
+    return highResolutionTimers;
+}
 
 std::int64_t Beat::now() {
     static const LONGLONG frequency = [] {
@@ -91,7 +110,8 @@ void Beat::setEnabled(bool enabled) {
 
 void Beat::arm() {
     // Relative, in 100 ns units, from the steady clock: the wall clock may be set meanwhile.
-    const std::int64_t wait = std::max<std::int64_t>(schedule_.next() - now(), 0);
+    wakeAt_ = schedule_.next() - wakeMargin.margin();
+    const std::int64_t wait = std::max<std::int64_t>(wakeAt_ - now(), 0);
     LARGE_INTEGER due;
     due.QuadPart = -std::max<std::int64_t>(wait / 100, 1);
     SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
@@ -101,11 +121,21 @@ void Beat::signalled() {
     if (!enabled_) {
         return;
     }
-    if (schedule_.take(now())) {
+    std::int64_t at = now();
+    if (at >= wakeAt_) {
+        wakeMargin.record(at - wakeAt_);
+    }
+    if (at < schedule_.next() && schedule_.next() - at <= WakeMargin::kMostNs) {
+        while (at < schedule_.next()) {
+            YieldProcessor();
+            at = now();
+        }
+    }
+    if (schedule_.take(at)) {
         arm();
         onTick_(); // may disable this beat, or others
     } else {
-        arm(); // woke early: wait out the rest
+        arm(); // woke too early: wait again
     }
 }
 

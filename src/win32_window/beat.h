@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -28,9 +29,28 @@ private:
     std::int64_t next_ = 0;
 };
 
+// How early a beat wakes before it is due, to wait out the rest awake: as late as the
+// timer was seen to wake over its last few beats, and a little more. A high-resolution
+// timer on Windows wakes within a fraction of a millisecond; wine's within a few.
+class WakeMargin {
+public:
+    static constexpr std::int64_t kSlackNs = 200'000;
+    static constexpr std::int64_t kMostNs = 4'000'000;
+
+    void record(std::int64_t lateNs);
+    std::int64_t margin() const;
+
+private:
+    // Until it has seen the timer wake, as early as it ever wakes.
+    std::int64_t recent_[8] = {kMostNs, kMostNs, kMostNs, kMostNs,
+                               kMostNs, kMostNs, kMostNs, kMostNs};
+    std::size_t next_ = 0;
+};
+
 // A 500 ms timer of the windows, feeding the message loop: a waitable timer set for each
-// beat's exact time, high resolution where Windows has it (10 1803 on), else with the
-// system timer at 1 ms. A plain SetTimer would tick in steps of about 15.6 ms.
+// beat's time less the wake margin, high resolution where Windows has it (10 1803 on),
+// else with the system timer at 1 ms; the last of the margin is waited out awake. A plain
+// SetTimer would tick in steps of about 15.6 ms.
 // Silent while a modal box is open, as on Linux, so a tick never runs inside a handler
 // that waits on a box.
 class Beat {
@@ -54,6 +74,8 @@ public:
 
     // Nanoseconds of the steady clock the beats keep (QueryPerformanceCounter).
     static std::int64_t now();
+    // Whether Windows gave a high-resolution waitable timer (10 1803 on).
+    static bool highResolution();
 
 private:
     void arm();
@@ -61,6 +83,7 @@ private:
 
     std::function<void()> onTick_;
     BeatSchedule schedule_;
+    std::int64_t wakeAt_ = 0;
     HANDLE timer_ = nullptr;
     bool enabled_ = false;
 };

@@ -2,14 +2,17 @@
 // "8255.dll" libraries: __stdcall, 16-bit arguments and results, loading at the first
 // call, plain and decorated export names, where the library is looked for, and the
 // libraries that cannot serve: missing, 64-bit, or lacking a function.
+#include "driver/card_lock.h"
 #include "driver/fallback_driver.h"
 #include "driver/library_driver.h"
+#include "driver/windows_text.h"
 #include "simulated_card/simulated_card.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -111,6 +114,23 @@ TEST(WindowsBinding, ADllLackingAFunctionIsNotUsed) {
     EXPECT_NE(driver.loadError().find("does not export In8255"), std::string::npos)
         << driver.loadError();
     EXPECT_EQ(GetModuleHandleA("fake_out_only.dll"), nullptr) << "and it is unloaded again";
+}
+
+TEST(WindowsCardLock, OneCardOneUserNamingTheHolder) {
+    const std::string path = driver::utf8(testFolder() + L"\\one-card.lock");
+    auto first = std::make_unique<driver::CardLock>(path);
+    driver::CardLock second(path);
+    EXPECT_FALSE(first->acquire());
+    EXPECT_FALSE(first->acquire()) << "taken again by its holder";
+    const card::Refusal refused = second.acquire();
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused.reason().find("in use by windows_binding_tests.exe (process " +
+                                    std::to_string(GetCurrentProcessId()) + ")"),
+              std::string::npos)
+        << refused.reason();
+    first.reset(); // the holder goes, and the lock with it
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(second.held());
 }
 
 TEST(WindowsBinding, AMissingDllFallsBackToTheSimulatedCard) {

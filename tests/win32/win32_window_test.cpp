@@ -72,6 +72,25 @@ TEST(BeatSchedule, BeatsThatFellDuringABoxAreSkipped) {
     EXPECT_EQ(beat.next(), 2000 * kMs) << "one due at that very moment is not";
 }
 
+TEST(WakeMargin, FollowsTheLatestWakesAndStaysBounded) {
+    win32::WakeMargin margin;
+    EXPECT_EQ(margin.margin(), win32::WakeMargin::kMostNs) << "nothing seen yet";
+    for (int i = 0; i < 8; ++i) {
+        margin.record(0);
+    }
+    EXPECT_EQ(margin.margin(), win32::WakeMargin::kSlackNs);
+    margin.record(3 * kMs);
+    EXPECT_EQ(margin.margin(), 3 * kMs + win32::WakeMargin::kSlackNs);
+    for (int i = 0; i < 7; ++i) {
+        margin.record(kMs / 10);
+    }
+    EXPECT_EQ(margin.margin(), 3 * kMs + win32::WakeMargin::kSlackNs) << "still among the last 8";
+    margin.record(kMs / 10);
+    EXPECT_EQ(margin.margin(), kMs / 10 + win32::WakeMargin::kSlackNs) << "forgotten after 8";
+    margin.record(50 * kMs);
+    EXPECT_EQ(margin.margin(), win32::WakeMargin::kMostNs) << "a stall never makes it spin long";
+}
+
 TEST(BoxLines, ACarriageReturnAloneEndsALine) {
     EXPECT_EQ(win32::boxLines(L"Port out of range !@#$%\rRange: 300 - 31F"),
               L"Port out of range !@#$%\r\nRange: 300 - 31F");
