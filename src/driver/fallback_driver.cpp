@@ -1,5 +1,6 @@
 #include "driver/fallback_driver.h"
 
+#include "card/hex_text.h"
 #include "driver/library_driver.h"
 
 #include <utility>
@@ -38,6 +39,13 @@ std::int16_t FallbackDriver::In8255(std::int16_t port) {
 
 std::string FallbackDriver::lastFailure() const {
     return chosen_ ? chosen_->lastFailure() : std::string{};
+}
+
+std::string simulatedCardNotice(const std::string& reason, std::int16_t base) {
+    return "No card driver library could be loaded, so the tester is using its built-in "
+           "simulated card at " +
+           card::hexText(unsigned(base)) + " hex. Nothing it shows comes from a real card.\n\n" +
+           reason;
 }
 
 } // namespace driver

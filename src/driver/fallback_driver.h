@@ -3,6 +3,7 @@
 #include "card/port_driver.h"
 #include "card/refusal.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -54,5 +55,11 @@ private:
     Refused refused_;
     card::PortDriver* chosen_ = nullptr;
 };
+
+// What the user is told, once, when the simulated card takes over: why, in words; and
+// what the main window then shows for as long as the program runs.
+std::string simulatedCardNotice(const std::string& reason, std::int16_t base);
+inline constexpr const char* kSimulatedCardLabel = "Simulated card: no driver library";
+inline constexpr const char* kSimulatedOnlyLabel = "Simulated card (--simulated)";
 
 } // namespace driver

@@ -60,7 +60,7 @@ void CardSession::attach(MainForm& form) {
         access_.setBase(form.fields().BaseAddress);
     }
     if (card_ == CardChoice::SimulatedOnly) {
-        showSimulated(QStringLiteral("Simulated card (--simulated)"));
+        showSimulated(QString::fromLatin1(driver::kSimulatedOnlyLabel));
     }
 }
 
@@ -91,15 +91,11 @@ void CardSession::showPanel() {
 }
 
 QString CardSession::simulatedCardText(const std::string& reason, std::int16_t base) {
-    return QStringLiteral("No card driver library could be loaded, so the tester is using its "
-                          "built-in simulated card at %1 hex. Nothing it shows comes from a "
-                          "real card.\n\n")
-               .arg(QString::fromStdString(card::hexText(unsigned(base)))) +
-           QString::fromStdString(reason);
+    return QString::fromStdString(driver::simulatedCardNotice(reason, base));
 }
 
 const char* CardSession::simulatedCardLabel() {
-    return "Simulated card: no driver library";
+    return driver::kSimulatedCardLabel;
 }
 
 const char* CardSession::useSimulatedText() {

@@ -132,7 +132,12 @@ void Form::createControls() {
         DWORD exStyle = 0;
         switch (spec.kind) {
         case ControlKind::Label:
-            style |= SS_NOPREFIX | (spec.align == Align::Centre ? SS_CENTER : SS_LEFT);
+            style |= SS_NOPREFIX | (spec.align == Align::Centre ? SS_CENTER
+                                    : spec.wordWrap             ? SS_LEFT
+                                                                : SS_LEFTNOWORDWRAP);
+            if (spec.middle && !spec.wordWrap) {
+                style |= SS_CENTERIMAGE;
+            }
             break;
         case ControlKind::TextBox:
         case ControlKind::Display:
@@ -157,6 +162,7 @@ void Form::createControls() {
         case ControlKind::Frame:
             kind = L"BUTTON";
             style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+            exStyle = WS_EX_CONTROLPARENT; // Tab goes on into what it holds
             break;
         case ControlKind::Led:
             kind = kLedClass;
@@ -195,6 +201,9 @@ void Form::createControls() {
             tool.uId = reinterpret_cast<UINT_PTR>(control.window);
             tool.lpszText = const_cast<wchar_t*>(control.spec.tooltip.c_str());
             SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+        if (spec.value) {
+            SendMessageW(control.window, BM_SETCHECK, BST_CHECKED, 0);
         }
         EnableWindow(control.window, spec.enabled);
         if (spec.visible) {

@@ -38,12 +38,15 @@ struct ControlSpec {
     std::optional<COLORREF> backColour;
     COLORREF fillColour = RGB(0, 0, 0); // a Led's, while lit
     Align align = Align::Left;
+    bool middle = false;   // a one-line label's text in the middle of its height
+    bool wordWrap = false; // a label's lines broken at its width
     std::wstring tooltip;
     int maxLength = 0;        // a text box's, 0 for none
     bool sizesItself = false; // a label as wide and high as its caption
     bool visible = true;
     bool enabled = true;
     bool firstOption = false; // the first option button of its frame
+    bool value = false;       // a toggle pressed, an option selected
 };
 
 struct FormSpec {

@@ -1,11 +1,18 @@
 // A driver library for the end-to-end test: the card's four registers in memory, every
 // call appended to the file named by KORVIX_RECORD_FILE. Port C reads 0F on its pins
-// while it is an input. It touches no I/O port.
+// while it is an input. It touches no I/O port. On Windows it is the 32-bit 8255.dll
+// the end-to-end test puts beside the installed program, exporting both namings.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(_WIN32)
+#define RECORDER_EXPORT extern "C" // through recording_8255.def
+#define RECORDER_CALL __stdcall
+#else
 #define RECORDER_EXPORT extern "C" __attribute__((visibility("default")))
+#define RECORDER_CALL
+#endif
 
 namespace {
 
@@ -22,7 +29,7 @@ void record(const char* kind, std::int16_t port, std::int16_t value) {
 
 } // namespace
 
-RECORDER_EXPORT std::int16_t Out8255(std::int16_t port, std::int16_t value) {
+RECORDER_EXPORT std::int16_t RECORDER_CALL Out8255(std::int16_t port, std::int16_t value) {
     record("out", port, value);
     if (port == 0x303 && (value & 0x80)) {
         control = static_cast<std::int16_t>(value & 0xFF);
@@ -33,7 +40,7 @@ RECORDER_EXPORT std::int16_t Out8255(std::int16_t port, std::int16_t value) {
     return 0;
 }
 
-RECORDER_EXPORT std::int16_t In8255(std::int16_t port) {
+RECORDER_EXPORT std::int16_t RECORDER_CALL In8255(std::int16_t port) {
     std::int16_t value = 0xFF;
     if (port == 0x302 && (control & 0x09) == 0x09) {
         value = 0x0F;

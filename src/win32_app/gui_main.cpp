@@ -1,0 +1,154 @@
+// korvix-card-tester.exe: the designed main window and settings dialog on Windows, on
+// the vendor's 8255.dll or, without it, on the simulated card.
+#include "card/guarded_driver.h"
+#include "card/plug.h"
+#include "commands/command_line.h"
+#include "driver/card_lock.h"
+#include "driver/fallback_driver.h"
+#include "driver/library_driver.h"
+#include "driver/serialized_driver.h"
+#include "driver/windows_text.h"
+#include "forms/views.h"
+#include "simulated_card/simulated_card.h"
+#include "win32_window/beat.h"
+#include "win32_window/form.h"
+#include "win32_window/main_window.h"
+#include "win32_window/message_box.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* kProgramName = L"Korvix Card Tester";
+
+// Libraries are looked for in the program's folder and the system folder only, for the
+// program's own and for those they load in turn; where Windows 7 lacks the call
+// (KB2533623), at least the current folder is taken out of the search.
+void searchSafeFoldersOnly() {
+    SetDllDirectoryW(L"");
+    using SetDefaultFn = BOOL(WINAPI*)(DWORD);
+    if (const auto setDefault = reinterpret_cast<SetDefaultFn>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")))) {
+        setDefault(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+}
+
+std::vector<std::string> arguments() {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 1; i < count; ++i) {
+        result.push_back(driver::utf8(words[i]));
+    }
+    LocalFree(words);
+    return result;
+}
+
+// The way to the card the windows use: the driver library when it loads, the simulated
+// card when it does not (or with --simulated), and in front of both the guard of the
+// card's address window. What the user must know about the card is shown once the
+// running handler is done.
+class TesterCard {
+public:
+    explicit TesterCard(bool simulatedOnly)
+        : fallback_(library_, simulated_, [this](const std::string& why) { onSimulated(why); })
+        , serialized_(fallback_)
+        , guarded_(serialized_, [this](const std::string& text) { onFailure(text); })
+        , simulatedOnly_(simulatedOnly) {
+        fallback_.setClaim([this] { return lock_.acquire(); });
+        // A loopback plug fitted, so an Auto Test on an output port shows on its partner.
+        simulated_.setPlug(*card::Plug::parse(card::kDefaultPlug));
+    }
+
+    card::PortDriver& driver() { return guarded_; }
+
+    void attach(win32::MainWindow& window) {
+        window_ = &window;
+        window.onBaseLocked([this](std::int16_t base) {
+            if (fallback_.usingSimulated()) {
+                simulated_.adoptBase(base);
+            }
+        });
+        if (simulatedOnly_) {
+            fallback_.useSimulated();
+            window.showCardNotice(driver::wide(driver::kSimulatedOnlyLabel));
+        }
+    }
+
+private:
+    void onSimulated(const std::string& reason) {
+        // It takes over at the base that was locked, before the call that chose it goes on.
+        if (window_ && card::inCardWindow(window_->logic().fields().BaseAddress)) {
+            simulated_.adoptBase(window_->logic().fields().BaseAddress);
+        }
+        if (window_) {
+            window_->showCardNotice(driver::wide(driver::kSimulatedCardLabel));
+        }
+        notice(driver::simulatedCardNotice(reason, simulated_.base()));
+    }
+
+    void onFailure(const std::string& text) { notice(text); }
+
+    void notice(const std::string& text) {
+        win32::postBox(window_ ? window_->handle() : nullptr,
+                       {driver::wide(text), kProgramName, win32::BoxIcon::Warning});
+    }
+
+    driver::LibraryDriver library_;
+    driver::CardLock lock_;
+    simulated::SimulatedCard simulated_;
+    driver::FallbackDriver fallback_;
+    driver::SerializedDriver serialized_;
+    card::GuardedDriver guarded_;
+    bool simulatedOnly_;
+    win32::MainWindow* window_ = nullptr;
+};
+
+int usage(const std::string& problem) {
+    const std::string text =
+        (problem.empty() ? std::string() : problem + "\n\n") +
+        "korvix-card-tester.exe [--simulated]\n\nThe headless commands (check, monitor, --help, "
+        "--version) are the console program's: korvix-card-tester.com, in the same folder. "
+        "The Card Check and Input Monitor windows are not built on Windows yet.";
+    win32::showBox(nullptr,
+                   {driver::wide(text), kProgramName,
+                    problem.empty() ? win32::BoxIcon::Information : win32::BoxIcon::Warning});
+    return problem.empty() ? 0 : kExitUsage;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    searchSafeFoldersOnly();
+    const CommandLine line = parseCommandLine(arguments());
+    switch (line.action) {
+    case CommandLine::Action::Run:
+        break;
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        return usage({});
+    case CommandLine::Action::Error:
+        return usage(line.error);
+    case CommandLine::Action::Check:
+    case CommandLine::Action::Monitor:
+        return usage("The headless commands run in korvix-card-tester.com.");
+    }
+    if (line.windows.window != WindowCommand::Window::Main) {
+        return usage("The Card Check and Input Monitor windows are not built on Windows yet.");
+    }
+
+    win32::Form::registerClasses(instance);
+    HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    TesterCard card(line.windows.simulated);
+    win32::MainWindow window(card.driver(), icon);
+    card.attach(window);
+    window.centre();
+    window.show();
+    return win32::Beat::runMessageLoop(
+        [&window](MSG& message) { return window.preTranslateAll(message); });
+}
