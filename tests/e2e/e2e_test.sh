@@ -12,6 +12,8 @@ program=$1 recorder=$2 artifacts=$3
 mkdir -p "$artifacts"
 # shellcheck source=tests/e2e/display.sh
 source "$(dirname "$0")/display.sh"
+# shellcheck source=tests/e2e/typical_use.sh
+source "$(dirname "$0")/typical_use.sh"
 calls=$work/calls.log
 : >"$calls"
 chmod 666 "$calls"
@@ -71,19 +73,19 @@ read -r dx dy < <(window_origin "Korvix Card Setting")
 sleep 0.3
 shot "Korvix Card Setting" settings-dialog.png
 take_calls
-expect_calls "locking writes nothing" "" "$fresh"
+expect_calls "locking writes nothing" "$calls_lock" "$fresh"
 
 # Port C input, OK: the control word, then the outputs' LEDs written back.
 click "$dx" "$dy" $((120 + 1560)) $((2640 + 280)) 975 375
 click "$dx" "$dy" 120 3720 2775 495
 take_calls
-expect_calls "OK programs 137 at 303" $'out 0x303 137\nout 0x300 0\nout 0x301 0' "$fresh"
+expect_calls "OK programs 137 at 303" "$calls_ok" "$fresh"
 
 # Bit 0 of port A, then bit 7 of port B (Command9).
 click "$mx" "$my" $((240 + 240)) $((1560 + 600)) 495 165
 click "$mx" "$my" $((240 + 240 + 4200)) $((2760 + 600)) 495 165
 take_calls
-expect_calls "bit buttons write their port" $'out 0x300 1\nout 0x301 128' "$fresh"
+expect_calls "bit buttons write their port" "$calls_bits" "$fresh"
 shot "Korvix Card Tester \(Alpha Version\)" main-window-bits.png
 
 # Auto Test for a little over two seconds: whole ticks counting 1, 2, ... on A and B,
@@ -95,16 +97,14 @@ click "$mx" "$my" 240 5040 5175 375
 take_calls
 test_calls=$fresh
 ticks=$(( $(echo "$test_calls" | wc -l) / 3 - 1 ))
-wanted=""
-for k in $(seq 1 "$ticks"); do wanted+="out 0x300 $k"$'\n'"out 0x301 $k"$'\n'"in 0x302 15"$'\n'; done
-wanted+=$'out 0x300 0\nout 0x301 0\nin 0x302 15'
+wanted=$(calls_auto_test "$ticks")
 [ "$ticks" -ge 3 ] || { echo "FAILED: only $ticks Auto Test ticks in 2.2 s"; fail=1; }
 expect_calls "Auto Test: $ticks ticks, then the reset" "$wanted" "$test_calls"
 
 # Unlock: the reset once more, and the box is editable again.
 click "$mx" "$my" 1680 1080 855 375
 take_calls
-expect_calls "unlock resets" $'out 0x300 0\nout 0x301 0\nin 0x302 15' "$fresh"
+expect_calls "unlock resets" "$calls_reset" "$fresh"
 shot "Korvix Card Tester \(Alpha Version\)" main-window-unlocked.png
 
 # A second tester, headless, while this one holds the card: refused, and nothing sent.

@@ -21,7 +21,7 @@ std::int16_t control = 0x9B;
 
 void record(const char* kind, std::int16_t port, std::int16_t value) {
     const char* path = std::getenv("KORVIX_RECORD_FILE");
-    if (FILE* file = path ? std::fopen(path, "a") : nullptr) {
+    if (FILE* file = path ? std::fopen(path, "ab") : nullptr) {
         std::fprintf(file, "%s 0x%03X %d\n", kind, static_cast<unsigned>(port) & 0xFFFFu, value);
         std::fclose(file);
     }

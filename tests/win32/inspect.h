@@ -17,6 +17,7 @@ struct Control {
     RECT place{}; // in the top-level window's client coordinates
     bool visible = false;
     bool enabled = false;
+    int checked = -1;  // a button's BM_GETCHECK; -1 for other controls
     std::wstring font; // "face|points|bold|italic", as the program describes it
 };
 
@@ -53,6 +54,9 @@ inline BOOL CALLBACK addControl(HWND window, LPARAM data) {
     control.visible = IsWindowVisible(window) != FALSE;
     control.enabled = IsWindowEnabled(window) != FALSE;
     control.font = fontOf(window);
+    if (control.className == L"Button") {
+        control.checked = int(SendMessageW(window, BM_GETCHECK, 0, 0));
+    }
     context->controls->push_back(control);
     return TRUE;
 }

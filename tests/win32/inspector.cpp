@@ -1,10 +1,15 @@
 // The end-to-end test's eyes on the Windows program, run under the same wine:
 //   inspector windows          the visible top-level windows: title, client origin and size
-//   inspector controls TITLE   every control of the window titled TITLE, one per line:
-//                              id, class, text, left, top, width, height, visible, enabled, font
+//   inspector controls TITLE main|dialog
+//                              every control of the window titled TITLE, one per line: its
+//                              designer name (the designed main window's or dialog's), class,
+//                              text, left, top, width, height, visible, enabled, checked, font
 // Fields are tab-separated, texts in UTF-8 with line ends shown as \n; exit 1 when no window
 // has the title.
 #include "inspect.h"
+
+#include "forms/controls.h"
+#include "win32_window/layout_specs.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -54,7 +59,8 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(printIfTitled, 0);
         return 0;
     }
-    if (argc == 3 && std::wcscmp(argv[1], L"controls") == 0) {
+    if (argc == 4 && std::wcscmp(argv[1], L"controls") == 0) {
+        const bool main = std::wcscmp(argv[3], L"main") == 0;
         HWND window = FindWindowW(nullptr, argv[2]);
         if (!window) {
             std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
@@ -62,13 +68,23 @@ int wmain(int argc, wchar_t** argv) {
         }
         printWindow(window);
         for (const inspect::Control& c : inspect::controls(window)) {
-            std::printf("%d\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%s\n", c.id,
+            if (c.className == L"tooltips_class32") {
+                continue;
+            }
+            const int index = c.id - win32::kFirstControlId;
+            const char* name = "?";
+            if (main && index >= 0 && index < forms::kMainControlCount) {
+                name = forms::controlName(static_cast<forms::MainControl>(index));
+            } else if (!main && index >= 0 && index < forms::kDialogControlCount) {
+                name = forms::controlName(static_cast<forms::DialogControl>(index));
+            }
+            std::printf("%s\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%d\t%s\n", name,
                         utf8(c.className).c_str(), utf8(c.text).c_str(), c.place.left, c.place.top,
                         c.place.right - c.place.left, c.place.bottom - c.place.top, c.visible,
-                        c.enabled, utf8(c.font).c_str());
+                        c.enabled, c.checked, utf8(c.font).c_str());
         }
         return 0;
     }
-    std::fputs("usage: inspector windows | inspector controls TITLE\n", stderr);
+    std::fputs("usage: inspector windows | inspector controls TITLE main|dialog\n", stderr);
     return 2;
 }

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Installs the Windows program silently into a fresh wine prefix, puts the recording
+# 8255.dll beside it, starts it on Xvfb and drives the typical use as a user would:
+# clicks at the designed places and typed keys. Checks every call that reaches the DLL
+# against the steps' calls, which the Linux program's end-to-end test checks too, and reads
+# the windows' controls back with the inspector. Then the console program's exit codes.
+#
+#   e2e_test.sh INSTALLER TESTS_BUILD_DIR PREFIX ARTIFACTS_DIR
+#
+# TESTS_BUILD_DIR holds inspector.exe and recording_driver/8255.dll. Under wine, not
+# Windows: wine's window manager is none, its fonts stand in for the designed faces.
+set -euo pipefail
+installer=$(realpath "$1") tests=$(realpath "$2") prefix=$(realpath -m "$3") artifacts=$(realpath -m "$4")
+mkdir -p "$artifacts"
+here=$(dirname "$0")
+# shellcheck source=tests/e2e/display.sh
+source "$here/../e2e/display.sh"
+# shellcheck source=tests/e2e/typical_use.sh
+source "$here/../e2e/typical_use.sh"
+export WINEDEBUG=-all WINEPREFIX=$prefix
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap 'stop_wine; cleanup' EXIT
+
+fail=0
+ok() { echo "ok: $1"; }
+failed() { echo "FAILED: $1"; fail=1; }
+expect() { # what, wanted, got
+    if [ "$2" = "$3" ]; then ok "$1"; else
+        failed "$1"; echo "  wanted: $(echo "$2" | tr '\n' ' ')"; echo "  got:    $(echo "$3" | tr '\n' ' ')"
+    fi
+}
+
+rm -rf "$prefix"
+wineboot -i >/dev/null 2>&1
+wine "$(winepath -w "$installer")" /S
+wineserver -w
+folder="$prefix/drive_c/Program Files/Korvix Card Tester"
+menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvix Card Tester"
+for file in "$folder/korvix-card-tester.exe" "$folder/korvix-card-tester.com" "$folder/Uninstall.exe" \
+    "$menu/Korvix Card Tester.lnk" "$menu/Korvix Card Tester (practise on the simulated card).lnk"; do
+    if [ -f "$file" ]; then ok "installed: ${file#"$prefix/drive_c/"}"; else failed "not installed: $file"; fi
+done
+cp "$tests/recording_driver/8255.dll" "$folder/"
+inspector() { wine "$(winepath -w "$tests/inspector.exe")" "$@" | tr -d '\r'; }
+
+calls=$work/calls.log
+: >"$calls"
+KORVIX_RECORD_FILE=$(winepath -w "$calls") wine "C:\\Program Files\\Korvix Card Tester\\korvix-card-tester.exe" \
+    >"$work/program.log" 2>&1 &
+pids+=($!)
+
+main_title="Korvix Card Tester (Alpha Version)"
+dialog_title="Korvix Card Setting"
+origin() { # title -> "x y" of its client area on the screen, once it is shown
+    local line
+    for _ in $(seq 200); do
+        line=$(inspector windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4; exit }')
+        [ -n "$line" ] && { echo "$line"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Clicks the centre of a control given in twips (left top width height) inside a window.
+click() { # origin_x origin_y left top width height
+    xdotool mousemove $(( $1 + ($3 + $5 / 2) / 15 )) $(( $2 + ($4 + $6 / 2) / 15 )) click 1
+    sleep 0.4
+}
+shot() { # title file: the window's client area
+    local x y w h
+    read -r x y w h < <(inspector windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4, $5, $6; exit }')
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$artifacts/$2"
+}
+control() { # title main|dialog name -> its inspector line without the name
+    inspector controls "$1" "$2" | awk -F'\t' -v n="$3" '$1 == n { sub(/^[^\t]*\t/, ""); print; exit }'
+}
+seen=0
+fresh=""
+# The calls since the last look, into $fresh, once at least N have come (wine may take a
+# moment to hand a click on) and no more come for a moment.
+take_calls() { # N
+    local count=-1
+    for _ in $(seq 50); do
+        [ "$(( $(wc -l <"$calls") - seen ))" -ge "${1:-0}" ] && break
+        sleep 0.1
+    done
+    while [ "$count" != "$(wc -l <"$calls")" ]; do count=$(wc -l <"$calls"); sleep 0.3; done
+    fresh=$(tail -n +"$((seen + 1))" "$calls")
+    seen=$count
+}
+
+read -r mx my < <(origin "$main_title") || { failed "the main window never showed"; cat "$work/program.log"; exit 1; }
+echo "main window at $mx,$my"
+shot "$main_title" win32-main-window.png
+
+# The designed controls at their places, 15 twips a pixel at wine's 96 DPI, in their fonts.
+tab=$'\t'
+expect "Text1 as designed" "Edit${tab}${tab}16${tab}72${tab}81${tab}24${tab}1${tab}1${tab}-1${tab}MS Sans Serif|9.75|bold|upright" \
+    "$(control "$main_title" main Text1)"
+expect "Check1 as designed" "Button${tab}Lock${tab}112${tab}72${tab}57${tab}25${tab}1${tab}1${tab}0${tab}MS Sans Serif|8.25|regular|upright" \
+    "$(control "$main_title" main Check1)"
+expect "Label1 in its face" "Monotype Corsiva|20.25|bold|italic" "$(control "$main_title" main Label1 | cut -f10)"
+expect "Command25 hidden and disabled at start" "0 0" "$(control "$main_title" main Command25 | cut -f7,8 | tr '\t' ' ')"
+expect "the port panels hidden at start" "0 0 0 0 0 0" \
+    "$(for f in Frame1 Frame2 Frame3 Frame4 Frame5 Frame6; do control "$main_title" main $f | cut -f7; done | tr '\n' ' ' | sed 's/ $//')"
+
+# Type the address and press Enter: the settings dialog opens, nothing is written.
+click "$mx" "$my" 240 1080 1215 360
+xdotool type --delay 80 300
+xdotool key Return
+read -r dx dy < <(origin "$dialog_title") || { failed "the settings dialog never showed"; exit 1; }
+sleep 0.3
+shot "$dialog_title" win32-settings-dialog.png
+take_calls
+expect "locking writes nothing" "$calls_lock" "$fresh"
+expect "the toggle reads Unlocked, pressed" "Unlocked 1" "$(control "$main_title" main Check1 | cut -f2,9 | tr '\t' ' ')"
+expect "Option6 as designed" "Button${tab}Input${tab}112${tab}195${tab}65${tab}25${tab}1${tab}1${tab}0${tab}MS Sans Serif|8.25|regular|upright" \
+    "$(control "$dialog_title" dialog Option6)"
+expect "the dialog's title font" "Tahoma|12|bold|italic" "$(control "$dialog_title" dialog Label1 | cut -f10)"
+
+# Port C input, OK: the control word, then the outputs' LEDs written back.
+click "$dx" "$dy" $((120 + 1560)) $((2640 + 280)) 975 375
+click "$dx" "$dy" 120 3720 2775 495
+take_calls 3
+expect "OK programs 137 at 303" "$calls_ok" "$fresh"
+expect "A and B show their bits, C its display, the credits gone" "1 1 0 0 0 1 0" \
+    "$(for f in Frame1 Frame2 Frame3 Frame4 Frame5 Frame6 Label3; do control "$main_title" main $f | cut -f7; done | tr '\n' ' ' | sed 's/ $//')"
+
+# Bit 0 of port A, then bit 7 of port B (Command9).
+click "$mx" "$my" $((240 + 240)) $((1560 + 600)) 495 165
+click "$mx" "$my" $((240 + 240 + 4200)) $((2760 + 600)) 495 165
+take_calls 2
+expect "bit buttons write their port" "$calls_bits" "$fresh"
+expect "their LEDs lit (fill style 0), the others dark" "0 1 0" \
+    "$(for s in Shape1 Shape2 Shape9; do control "$main_title" main $s | cut -f2; done | tr '\n' ' ' | sed 's/ $//')"
+shot "$main_title" win32-main-window-bits.png
+
+# Auto Test for a little over two seconds, then stop.
+click "$mx" "$my" 240 5040 5175 375
+sleep 2.3
+expect "the display of C shows 255 - 0F" "240" "$(control "$main_title" main Text4 | cut -f2)"
+shot "$main_title" win32-main-window-auto-test.png
+click "$mx" "$my" 240 5040 5175 375
+take_calls 12
+ticks=$(( $(echo "$fresh" | wc -l) / 3 - 1 ))
+[ "$ticks" -ge 3 ] || failed "only $ticks Auto Test ticks in 2.3 s"
+expect "Auto Test: $ticks ticks, then the reset" "$(calls_auto_test "$ticks")" "$fresh"
+expect "the button reads Auto Test again" "Auto Test" "$(control "$main_title" main Command25 | cut -f2)"
+
+# Unlock: the reset once more, and the box is editable again.
+click "$mx" "$my" 1680 1080 855 375
+take_calls 3
+expect "unlock resets" "$calls_reset" "$fresh"
+expect "Text1 enabled again, the toggle Locked" "1 Locked" \
+    "$(echo "$(control "$main_title" main Text1 | cut -f8) $(control "$main_title" main Check1 | cut -f2)")"
+shot "$main_title" win32-main-window-unlocked.png
+if grep -qi "simulated" <(inspector controls "$main_title" main); then failed "fell back to the simulated card"; fi
+stop_wine
+
+# The console program beside it: the headless check on the simulated card.
+com="C:\\Program Files\\Korvix Card Tester\\korvix-card-tester.com"
+set +e
+wine "$com" check --simulated --json "$(winepath -w "$work/check.json")" >"$work/check.out" 2>&1
+code_pass=$?
+wine "$com" check --simulated --fault stuck-low:A3 >/dev/null 2>&1
+code_fail=$?
+wine "$com" check --bogus >/dev/null 2>&1
+code_usage=$?
+set -e
+expect "console check exit codes: pass, fail, usage" "0 1 2" "$code_pass $code_fail $code_usage"
+if python3 -c "import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if j['verdict']=='pass' and len(j['pins'])==24 else 1)" "$work/check.json"; then
+    ok "the console check's JSON reads back: pass, 24 pins"
+else
+    failed "the console check's JSON"; cat "$work/check.out"
+fi
+echo "screenshots in $artifacts"
+exit $fail
