@@ -5,7 +5,9 @@
 #      disagree on who pops the arguments then crash at once instead of being repaired by
 #      the frame pointer), warnings as errors, the C++ runtime linked in statically;
 #   3. runs the Windows tests under wine, on an Xvfb of their own for those with windows;
-#   4. packs the installer with CPack's NSIS generator and leaves it in build/.
+#   4. packs the installer with CPack's NSIS generator and leaves it in build/;
+#   5. installs it silently into a fresh wine prefix and drives the installed program end
+#      to end on Xvfb (tests/win32/e2e_test.sh), screenshots into build/e2e-artifacts/.
 # Wine keeps one prefix per purpose under build/ (the first start of a prefix is slow).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,20 +22,22 @@ cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
 cmake --build "$tree" -j "$jobs"
 
+# shellcheck source=tests/e2e/xvfb.sh
+source tests/e2e/xvfb.sh
 display_dir=$(mktemp -d)
-xvfb=""
-cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$display_dir"; }
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$display_dir"; }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_dir/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$display_dir/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$display_dir/display")
-export WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix"
-ctest --test-dir "$tree" --output-on-failure
+start_xvfb "$display_dir"
+(
+    export WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix"
+    ctest --test-dir "$tree" --output-on-failure
+)
 
-if [ -f "$tree/CPackConfig.cmake" ]; then
-    (cd "$tree" && cpack -G NSIS >/dev/null)
-    installer=$(ls "$tree"/korvix-card-tester-*-win32.exe)
-    cp "$installer" build/
-    echo "installer: build/$(basename "$installer")"
-fi
+rm -f "$tree"/korvix-card-tester-*-win32.exe
+(cd "$tree" && cpack -G NSIS >/dev/null)
+installer=$(ls "$tree"/korvix-card-tester-*-win32.exe)
+cp "$installer" build/
+echo "installer: build/$(basename "$installer") ($(stat -c %s "$installer") bytes)"
+
+tests/win32/e2e_test.sh "build/$(basename "$installer")" "$tree/tests" build/wine-e2e build/e2e-artifacts

@@ -2,11 +2,10 @@
 // the vendor's 8255.dll or, without it, on the simulated card.
 #include "card/guarded_driver.h"
 #include "card/plug.h"
+#include "card_access/card_access.h"
 #include "commands/command_line.h"
-#include "driver/card_lock.h"
 #include "driver/fallback_driver.h"
 #include "driver/library_driver.h"
-#include "driver/serialized_driver.h"
 #include "driver/windows_text.h"
 #include "forms/views.h"
 #include "simulated_card/simulated_card.h"
@@ -19,6 +18,7 @@
 
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,54 +56,47 @@ std::vector<std::string> arguments() {
 class TesterCard {
 public:
     explicit TesterCard(bool simulatedOnly)
-        : fallback_(library_, simulated_, [this](const std::string& why) { onSimulated(why); })
-        , serialized_(fallback_)
-        , guarded_(serialized_, [this](const std::string& text) { onFailure(text); })
+        : access_(simulatedOnly ? card_access::Card::Simulated
+                                : card_access::Card::RealElseSimulated,
+                  std::make_unique<driver::LibraryDriver>())
+        , guarded_(access_.driver(), [this](const std::string& text) { notice(text); })
         , simulatedOnly_(simulatedOnly) {
-        fallback_.setClaim([this] { return lock_.acquire(); });
         // A loopback plug fitted, so an Auto Test on an output port shows on its partner.
-        simulated_.setPlug(*card::Plug::parse(card::kDefaultPlug));
+        access_.simulatedCard()->setPlug(*card::Plug::parse(card::kDefaultPlug));
+        // Called inside the driver call that chose the simulated card: it only posts.
+        access_.onFallback([this](const std::string& reason) {
+            const std::string text =
+                driver::simulatedCardNotice(reason, access_.simulatedCard()->base());
+            win32::post([this, text] {
+                showNotice(driver::kSimulatedCardLabel);
+                notice(text);
+            });
+        });
     }
 
     card::PortDriver& driver() { return guarded_; }
 
     void attach(win32::MainWindow& window) {
         window_ = &window;
-        window.onBaseLocked([this](std::int16_t base) {
-            if (fallback_.usingSimulated()) {
-                simulated_.adoptBase(base);
-            }
-        });
+        window.onBaseLocked([this](std::int16_t base) { access_.setBase(base); });
         if (simulatedOnly_) {
-            fallback_.useSimulated();
-            window.showCardNotice(driver::wide(driver::kSimulatedOnlyLabel));
+            showNotice(driver::kSimulatedOnlyLabel);
         }
     }
 
 private:
-    void onSimulated(const std::string& reason) {
-        // It takes over at the base that was locked, before the call that chose it goes on.
-        if (window_ && card::inCardWindow(window_->logic().fields().BaseAddress)) {
-            simulated_.adoptBase(window_->logic().fields().BaseAddress);
-        }
+    void showNotice(const char* label) {
         if (window_) {
-            window_->showCardNotice(driver::wide(driver::kSimulatedCardLabel));
+            window_->showCardNotice(driver::wide(label));
         }
-        notice(driver::simulatedCardNotice(reason, simulated_.base()));
     }
-
-    void onFailure(const std::string& text) { notice(text); }
 
     void notice(const std::string& text) {
         win32::postBox(window_ ? window_->handle() : nullptr,
                        {driver::wide(text), kProgramName, win32::BoxIcon::Warning});
     }
 
-    driver::LibraryDriver library_;
-    driver::CardLock lock_;
-    simulated::SimulatedCard simulated_;
-    driver::FallbackDriver fallback_;
-    driver::SerializedDriver serialized_;
+    card_access::CardAccess access_;
     card::GuardedDriver guarded_;
     bool simulatedOnly_;
     win32::MainWindow* window_ = nullptr;

@@ -21,12 +21,26 @@ std::deque<Waiting>& waiting() {
 }
 
 constexpr UINT kShowWaiting = WM_APP + 1;
+constexpr UINT kRunPosted = WM_APP + 2;
+
+std::deque<std::function<void()>>& posted() {
+    static std::deque<std::function<void()>> queue;
+    return queue;
+}
 
 // A message-only window, so that what is posted runs from the message loop, after the
 // handler that posted it.
 HWND poster();
 
 LRESULT CALLBACK posterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunPosted) {
+        while (!posted().empty()) {
+            std::function<void()> work = std::move(posted().front());
+            posted().pop_front();
+            work();
+        }
+        return 0;
+    }
     if (message == kShowWaiting) {
         while (openBoxes == 0 && !waiting().empty()) {
             Waiting next = std::move(waiting().front());
@@ -78,6 +92,11 @@ void showBox(HWND owner, const Box& box) {
     if (openBoxes == 0 && !waiting().empty()) {
         PostMessageW(poster(), kShowWaiting, 0, 0);
     }
+}
+
+void post(std::function<void()> work) {
+    posted().push_back(std::move(work));
+    PostMessageW(poster(), kRunPosted, 0, 0);
 }
 
 void postBox(HWND owner, Box box) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ void showBox(HWND owner, const Box& box);
 // Shows the box once the handler that is running has finished, and never inside another
 // box: while one is open it waits, in order, and is shown after the last one closes.
 void postBox(HWND owner, Box box);
+
+// Runs work from the message loop, after the handler that is running has finished: what a
+// driver call must not do inside itself.
+void post(std::function<void()> work);
 
 // True while a box is open.
 bool boxOpen();

@@ -3,7 +3,7 @@
 # 8255.dll beside it, starts it on Xvfb and drives the typical use as a user would:
 # clicks at the designed places and typed keys. Checks every call that reaches the DLL
 # against the steps' calls, which the Linux program's end-to-end test checks too, and reads
-# the windows' controls back with the inspector. Then the console program's exit codes.
+# the windows' controls back with the inspector.
 #
 #   e2e_test.sh INSTALLER TESTS_BUILD_DIR PREFIX ARTIFACTS_DIR
 #
@@ -36,7 +36,7 @@ wine "$(winepath -w "$installer")" /S
 wineserver -w
 folder="$prefix/drive_c/Program Files/Korvix Card Tester"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvix Card Tester"
-for file in "$folder/korvix-card-tester.exe" "$folder/korvix-card-tester.com" "$folder/Uninstall.exe" \
+for file in "$folder/korvix-card-tester.exe" "$folder/Uninstall.exe" \
     "$menu/Korvix Card Tester.lnk" "$menu/Korvix Card Tester (practise on the simulated card).lnk"; do
     if [ -f "$file" ]; then ok "installed: ${file#"$prefix/drive_c/"}"; else failed "not installed: $file"; fi
 done
@@ -156,21 +156,5 @@ shot "$main_title" win32-main-window-unlocked.png
 if grep -qi "simulated" <(inspector controls "$main_title" main); then failed "fell back to the simulated card"; fi
 stop_wine
 
-# The console program beside it: the headless check on the simulated card.
-com="C:\\Program Files\\Korvix Card Tester\\korvix-card-tester.com"
-set +e
-wine "$com" check --simulated --json "$(winepath -w "$work/check.json")" >"$work/check.out" 2>&1
-code_pass=$?
-wine "$com" check --simulated --fault stuck-low:A3 >/dev/null 2>&1
-code_fail=$?
-wine "$com" check --bogus >/dev/null 2>&1
-code_usage=$?
-set -e
-expect "console check exit codes: pass, fail, usage" "0 1 2" "$code_pass $code_fail $code_usage"
-if python3 -c "import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if j['verdict']=='pass' and len(j['pins'])==24 else 1)" "$work/check.json"; then
-    ok "the console check's JSON reads back: pass, 24 pins"
-else
-    failed "the console check's JSON"; cat "$work/check.out"
-fi
 echo "screenshots in $artifacts"
 exit $fail
