@@ -16,8 +16,7 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +37,13 @@ void searchSafeFoldersOnly() {
     }
 }
 
+// As the C runtime split the command line (shell32's CommandLineToArgvW would cost the
+// start-up a library and all it loads).
 std::vector<std::string> arguments() {
-    int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> result;
-    for (int i = 1; i < count; ++i) {
-        result.push_back(driver::utf8(words[i]));
+    for (int i = 1; i < __argc; ++i) {
+        result.push_back(driver::utf8(__wargv[i]));
     }
-    LocalFree(words);
     return result;
 }
 

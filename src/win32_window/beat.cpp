@@ -1,7 +1,5 @@
 #include "win32_window/beat.h"
 
-#include <mmsystem.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -54,7 +52,14 @@ HANDLE makeTimer() {
     // Older Windows: a plain waitable timer wakes on the system timer's ticks, which
     // timeBeginPeriod makes 1 ms for as long as the program runs.
     static const bool fineTicks = [] {
-        timeBeginPeriod(1);
+        // Loaded only here: the program would otherwise load it at every start.
+        using PeriodFn = UINT(WINAPI*)(UINT);
+        if (HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            if (const auto begin = reinterpret_cast<PeriodFn>(
+                    reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")))) {
+                begin(1);
+            }
+        }
         return true;
     }();
     (void)fineTicks;
