@@ -5,7 +5,7 @@
 #include "card_access/card_access.h"
 #include "commands/command_line.h"
 #include "driver/fallback_driver.h"
-#include "driver/library_driver.h"
+#include "driver/real_card.h"
 #include "driver/windows_text.h"
 #include "forms/views.h"
 #include "simulated_card/simulated_card.h"
@@ -56,7 +56,7 @@ public:
     explicit TesterCard(bool simulatedOnly)
         : access_(simulatedOnly ? card_access::Card::Simulated
                                 : card_access::Card::RealElseSimulated,
-                  std::make_unique<driver::LibraryDriver>())
+                  std::make_unique<driver::RealCard>())
         , guarded_(access_.driver(), [this](const std::string& text) { notice(text); })
         , simulatedOnly_(simulatedOnly) {
         // A loopback plug fitted, so an Auto Test on an output port shows on its partner.
