@@ -2,6 +2,8 @@
 
 #include "card/hex_text.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace check {
@@ -11,9 +13,20 @@ std::string isoTimeNow() {
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &now);
+    // The Windows C runtime's %z is the zone's name, not its offset: the offset is the
+    // local time's distance from UTC, read back through mktime.
+    std::tm utc{};
+    gmtime_s(&utc, &now);
+    utc.tm_isdst = local.tm_isdst;
+    const long offset = static_cast<long>(std::difftime(now, std::mktime(&utc)));
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
+                  std::labs(offset) / 3600, std::labs(offset) % 3600 / 60);
+    return std::string(text) + zone;
 #else
     localtime_r(&now, &local);
-#endif
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
     const std::string iso = text; // +0100 -> +01:00
@@ -24,6 +37,7 @@ std::string isoTimeNow() {
     withColon += ':';
     withColon += iso.substr(iso.size() - 2);
     return withColon;
+#endif
 }
 
 std::string resultTable(const CheckRecord& record) {

@@ -9,6 +9,7 @@
 #include "driver/windows_text.h"
 #include "forms/views.h"
 #include "simulated_card/simulated_card.h"
+#include "win32_app/safe_search.h"
 #include "win32_window/beat.h"
 #include "win32_window/form.h"
 #include "win32_window/main_window.h"
@@ -24,18 +25,6 @@
 namespace {
 
 constexpr const wchar_t* kProgramName = L"Korvix Card Tester";
-
-// Libraries are looked for in the program's folder and the system folder only, for the
-// program's own and for those they load in turn; where Windows 7 lacks the call
-// (KB2533623), at least the current folder is taken out of the search.
-void searchSafeFoldersOnly() {
-    SetDllDirectoryW(L"");
-    using SetDefaultFn = BOOL(WINAPI*)(DWORD);
-    if (const auto setDefault = reinterpret_cast<SetDefaultFn>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")))) {
-        setDefault(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    }
-}
 
 // As the C runtime split the command line (shell32's CommandLineToArgvW would cost the
 // start-up a library and all it loads).
@@ -115,7 +104,7 @@ int usage(const std::string& problem) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    searchSafeFoldersOnly();
+    win32_app::searchSafeFoldersOnly();
     const CommandLine line = parseCommandLine(arguments());
     switch (line.action) {
     case CommandLine::Action::Run:

@@ -3,7 +3,8 @@
 # 8255.dll beside it, starts it on Xvfb and drives the typical use as a user would:
 # clicks at the designed places and typed keys. Checks every call that reaches the DLL
 # against the steps' calls, which the Linux program's end-to-end test checks too, and reads
-# the windows' controls back with the inspector.
+# the windows' controls back with the inspector. Then the practice entry on the simulated
+# card, and the console program: its exit codes, its JSON, Ctrl+C.
 #
 #   e2e_test.sh INSTALLER TESTS_BUILD_DIR PREFIX ARTIFACTS_DIR
 #
@@ -36,7 +37,7 @@ wine "$(winepath -w "$installer")" /S
 wineserver -w
 folder="$prefix/drive_c/Program Files/Korvix Card Tester"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvix Card Tester"
-for file in "$folder/korvix-card-tester.exe" "$folder/Uninstall.exe" \
+for file in "$folder/korvix-card-tester.exe" "$folder/korvix-card-tester.com" "$folder/Uninstall.exe" \
     "$menu/Korvix Card Tester.lnk" "$menu/Korvix Card Tester (practise on the simulated card).lnk"; do
     if [ -f "$file" ]; then ok "installed: ${file#"$prefix/drive_c/"}"; else failed "not installed: $file"; fi
 done
@@ -156,5 +157,76 @@ shot "$main_title" win32-main-window-unlocked.png
 if grep -qi "simulated" <(inspector controls "$main_title" main); then failed "fell back to the simulated card"; fi
 stop_wine
 
+# The practice entry's command through the console program, which hands it to the windows:
+# the simulated card, said in red on the window, and the plug fitted (A's outputs read
+# back on B).
+com="C:\\Program Files\\Korvix Card Tester\\korvix-card-tester.com"
+wine "$com" --simulated
+read -r mx my < <(origin "$main_title") || failed "the console program did not start the windows"
+expect "the simulated card's notice" "Simulated card (--simulated) 1" \
+    "$(control "$main_title" main CardNotice | cut -f2,7 | tr '\t' ' ')"
+click "$mx" "$my" 240 1080 1215 360
+xdotool type --delay 80 300
+xdotool key Return
+read -r dx dy < <(origin "$dialog_title")
+click "$dx" "$dy" $((120 + 1560)) $((1680 + 280)) 975 375 # B input
+click "$dx" "$dy" 120 3720 2775 495
+click "$mx" "$my" 240 5040 5175 375 # the Auto Test counts on A and reads B
+sleep 1.3
+lines=$(inspector controls "$main_title" main)
+step=$(awk -F'\t' '$1 == "Command25" { print $3 }' <<<"$lines" | sed -n 's/^Stop (\([0-9]*\) of 255)$/\1/p')
+shown=$(awk -F'\t' '$1 == "Text3" { print $3 }' <<<"$lines")
+if [ -n "$step" ] && [ "$step" -ge 1 ] && [ "$((step + shown))" -eq 255 ]; then
+    ok "B reads A's count $step through the loopback plug, shown as 255 minus it ($shown)"
+else
+    failed "B through the plug: the Auto Test at '$step', B shows '$shown'"
+fi
+shot "$main_title" win32-simulated-card.png
+stop_wine
+
+# The console program's headless commands.
+set +e
+wine "$com" check --simulated --json "$(winepath -w "$work/check.json")" >"$work/check.out" 2>&1
+code_pass=$?
+wine "$com" check --simulated --fault stuck-low:A3 >/dev/null 2>&1
+code_fail=$?
+wine "$com" check --bogus >/dev/null 2>&1
+code_usage=$?
+wine "$com" check --simulated --report "$(winepath -w "$work/r.pdf")" >/dev/null 2>&1
+code_pdf=$?
+set -e
+expect "console check exit codes: pass, fail, usage, PDF on Windows" "0 1 2 2" \
+    "$code_pass $code_fail $code_usage $code_pdf"
+if python3 - "$work/check.json" <<'PY'; then
+import json, re, sys
+j = json.load(open(sys.argv[1]))
+ok = j["verdict"] == "pass" and len(j["pins"]) == 24 and j["driver"] == "simulated"
+ok = ok and re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", j["started"])
+sys.exit(0 if ok else 1)
+PY
+    ok "the console check's JSON reads back: pass, 24 pins, an ISO 8601 start with its zone"
+else
+    failed "the console check's JSON"; cat "$work/check.out" "$work/check.json"
+fi
+if wine "$com" --help | grep -q "PDF reports are not built yet"; then ok "--help says PDF is not built on Windows"; else
+    failed "--help does not say PDF is not built on Windows"; fi
+
+# Ctrl+C ends the monitor cleanly on the recording card: every port an input from its
+# start, its totals, exit 0.
+: >"$calls"
+seen=0
+KORVIX_RECORD_FILE=$(winepath -w "$calls") wine "$com" monitor --period-us 100000 \
+    >"$work/monitor.out" 2>"$work/monitor.err" &
+monitor=$!
+sleep 2
+kill -INT "$monitor"
+set +e
+wait "$monitor"
+code_monitor=$?
+set -e
+expect "the monitor ends on Ctrl+C with 0" "0" "$code_monitor"
+expect "the monitor's first call makes every port an input" "out 0x303 155" "$(head -n 1 "$calls")"
+if grep -q "samples every 100000 us" "$work/monitor.err"; then ok "the monitor's totals"; else
+    failed "no totals from the monitor: $(cat "$work/monitor.err")"; fi
 echo "screenshots in $artifacts"
 exit $fail

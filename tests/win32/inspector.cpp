@@ -1,5 +1,6 @@
 // The end-to-end test's eyes on the Windows program, run under the same wine:
-//   inspector windows          the visible top-level windows: title, client origin and size
+//   inspector windows          the visible top-level windows with controls: title, class,
+//                              client origin and size
 //   inspector controls TITLE main|dialog
 //                              every control of the window titled TITLE, one per line: its
 //                              designer name (the designed main window's or dialog's), class,
@@ -46,8 +47,26 @@ void printWindow(HWND window) {
 }
 
 BOOL CALLBACK printIfTitled(HWND window, LPARAM) {
-    if (IsWindowVisible(window) && GetWindowTextLengthW(window) > 0) {
+    if (IsWindowVisible(window) && GetWindowTextLengthW(window) > 0 &&
+        GetWindow(window, GW_CHILD)) {
         printWindow(window);
+    }
+    return TRUE;
+}
+
+struct Search {
+    const wchar_t* title;
+    HWND found;
+};
+
+// The visible window with that title that has controls: FindWindow may hand back another
+// top-level window of the same title first.
+BOOL CALLBACK findTitled(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    if (IsWindowVisible(window) && inspect::textOf(window) == search->title &&
+        GetWindow(window, GW_CHILD)) {
+        search->found = window;
+        return FALSE;
     }
     return TRUE;
 }
@@ -61,7 +80,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc == 4 && std::wcscmp(argv[1], L"controls") == 0) {
         const bool main = std::wcscmp(argv[3], L"main") == 0;
-        HWND window = FindWindowW(nullptr, argv[2]);
+        Search search{argv[2], nullptr};
+        EnumWindows(findTitled, reinterpret_cast<LPARAM>(&search));
+        HWND window = search.found;
         if (!window) {
             std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
             return 1;
