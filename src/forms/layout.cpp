@@ -109,11 +109,14 @@ FormLayout<MainControl> makeMainForm() {
                     .wordWrap = true,
                     .visible = false});
     // The credits sit beneath the port panels, as a label does beneath windowed controls.
+    // Until the directions are chosen they say what to do, and how the tools beside the
+    // designed windows are reached: five lines are what the box holds in its face.
     rows.push_back({.id = MainControl::Label3,
                     .kind = ControlKind::Label,
                     .place = {720, 2520, 4455, 2415},
-                    .caption = u"Korvix Card Tester\nfor 8255 digital I/O cards\n\n"
-                               u"Lock the base address,\nthen choose the port directions.",
+                    .caption = u"Lock the base address,\nthen choose the port directions.\n"
+                               u"Card Check: Ctrl+Shift+K\nInput Monitor: Ctrl+Shift+M\n"
+                               u"or right-click this window.",
                     .font = Font{u"Book Antiqua", 15.75, true, true},
                     .align = Align::Centre,
                     .wordWrap = true});

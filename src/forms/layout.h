@@ -101,6 +101,11 @@ template <typename Id> struct FormLayout {
     }
 };
 
+// The keys that open the tools beside the designed windows from the main window, as its
+// credits panel and its context menu name them.
+inline constexpr const char* kCardCheckShortcut = "Ctrl+Shift+K";
+inline constexpr const char* kInputMonitorShortcut = "Ctrl+Shift+M";
+
 const FormLayout<MainControl>& mainFormLayout();
 const FormLayout<DialogControl>& propertiesLayout();
 

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 using card::Port;
@@ -75,17 +76,27 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
     // The notice may carry others' words (a driver's, a lock holder's name).
     toolkit::plainText(static_cast<QLabel*>(control(MainControl::CardNotice)));
 
-    auto* cardCheck = new QAction(QStringLiteral("Card Check..."), this);
-    cardCheck->setObjectName(QStringLiteral("CardCheckAction"));
-    cardCheck->setShortcut(QKeySequence(QString::fromLatin1(kCardCheckShortcut)));
-    cardCheck->setShortcutContext(Qt::WindowShortcut);
-    addAction(cardCheck);
-    auto* inputMonitor = new QAction(QStringLiteral("Input Monitor..."), this);
-    inputMonitor->setObjectName(QStringLiteral("InputMonitorAction"));
-    inputMonitor->setShortcut(QKeySequence(QString::fromLatin1(kInputMonitorShortcut)));
-    inputMonitor->setShortcutContext(Qt::WindowShortcut);
-    addAction(inputMonitor);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The tools beside the designed windows, on the window's context menu and their keys;
+    // the menu names the keys, and each entry's tooltip says what it opens.
+    const auto addTool = [this](const char* caption, const char* name, const char* shortcut,
+                                const QString& purpose) {
+        auto* action = new QAction(QString::fromLatin1(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        action->setToolTip(purpose + QStringLiteral(" (") + QString::fromLatin1(shortcut) +
+                           QLatin1Char(')'));
+        addAction(action);
+        return action;
+    };
+    auto* cardCheck =
+        addTool("Card Check...", "CardCheckAction", kCardCheckShortcut,
+                QStringLiteral("Certify the card pin by pin through a loopback plug"));
+    auto* inputMonitor = addTool("Input Monitor...", "InputMonitorAction", kInputMonitorShortcut,
+                                 QStringLiteral("Record the input lines over time"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &MainForm::showContextMenu);
     connect(cardCheck, &QAction::triggered, this, &MainForm::cardCheckRequested);
     connect(inputMonitor, &QAction::triggered, this, &MainForm::inputMonitorRequested);
 }
@@ -93,6 +104,16 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
 MainForm::~MainForm() {
     // The dialog's window goes before the behaviour it shows.
     delete dialog_;
+}
+
+// The window's actions, with their tooltips shown: a menu of Qt's own for the actions
+// shows none.
+void MainForm::showContextMenu(const QPoint& at) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ContextMenu"));
+    menu.setToolTipsVisible(true);
+    menu.addActions(actions());
+    menu.exec(mapToGlobal(at));
 }
 
 void MainForm::showCardNotice(const QString& notice) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/encoding.h"
+#include "forms/layout.h"
 #include "forms/main_form.h"
 #include "forms/views.h"
 
@@ -52,10 +53,10 @@ public:
     // once it is done the card gets the window's control word and output bytes again.
     void stopAutoTest() { logic_.stopAutoTest(); }
     void rewriteCardState() { logic_.rewriteCardState(); }
-    static constexpr const char* kCardCheckShortcut = "Ctrl+Shift+K";
+    static constexpr const char* kCardCheckShortcut = forms::kCardCheckShortcut;
     // The Input Monitor likewise (context menu, Ctrl+Shift+M). It follows the directions
     // chosen here, and draws the outputs as the LEDs command them.
-    static constexpr const char* kInputMonitorShortcut = "Ctrl+Shift+M";
+    static constexpr const char* kInputMonitorShortcut = forms::kInputMonitorShortcut;
     std::uint8_t outputByte(card::Port port) const { return logic_.outputByte(port); }
 
 signals:
@@ -87,6 +88,7 @@ private:
         return static_cast<QWidget*>(controls_[static_cast<std::size_t>(forms::index(id))]);
     }
     void onToggled(bool pressed);
+    void showContextMenu(const QPoint& at);
 
     toolkit::MessageService& messages_;
     forms::MainForm logic_;

@@ -3,6 +3,7 @@
 #include "forms/controls.h"
 #include "forms/layout.h"
 #include "toolkit/design.h"
+#include "toolkit/design_label.h"
 #include "toolkit/gated_timer.h"
 #include "toolkit/led_indicator.h"
 
@@ -71,7 +72,8 @@ QObject* buildControl(QWidget& window, QWidget* parent, const forms::ControlLayo
         return timer;
     }
     case ControlKind::Label: {
-        auto* label = new QLabel(caption, parent);
+        auto* label = new DesignLabel(caption, parent);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment((row.align == forms::Align::Centre ? Qt::AlignHCenter : Qt::AlignLeft) |
                             (row.middle ? Qt::AlignVCenter : Qt::AlignTop));
         label->setWordWrap(row.wordWrap);

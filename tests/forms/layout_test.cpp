@@ -154,6 +154,13 @@ TEST(Layout, TheMainWindowsDesignValues) {
     EXPECT_TRUE(main.find(MainControl::Label4)->autoSize);
     const auto& label3 = *main.find(MainControl::Label3);
     EXPECT_EQ(label3.place, (forms::Twips{720, 2520, 4455, 2415}));
+    // Until the directions are chosen, the credits say how the tools are reached.
+    const std::u16string credits(label3.caption);
+    for (const char* key : {forms::kCardCheckShortcut, forms::kInputMonitorShortcut}) {
+        EXPECT_NE(credits.find(std::u16string(key, key + std::char_traits<char>::length(key))),
+                  std::u16string::npos)
+            << key;
+    }
     EXPECT_EQ(label3.font, (forms::Font{u"Book Antiqua", 15.75, true, true}));
     EXPECT_EQ(label3.align, forms::Align::Centre);
     EXPECT_TRUE(label3.visible);

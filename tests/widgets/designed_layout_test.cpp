@@ -3,15 +3,22 @@
 #include "support/tester_windows.h"
 
 #include "forms/layout.h"
+#include "session/card_session.h"
 #include "toolkit/form_builder.h"
 #include "toolkit/gated_timer.h"
 #include "toolkit/led_indicator.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -197,6 +204,60 @@ QString differences(const QWidget& window, const forms::FormLayout<Id>& form) {
     return why.join(QStringLiteral("; "));
 }
 
+// Whether a label's text fits its box: by the label's own measure of what it draws (no
+// line, nor a word in a wrapped one, wider than the box, and the lines no higher), and by
+// what it draws: its top and bottom rows carry no ink, so no line is cut through.
+QString whyItDoesNotFit(QLabel& label) {
+    const QString name =
+        label.objectName() + QStringLiteral(" \"") + label.text() + QStringLiteral("\": ");
+    const QRect box = label.contentsRect();
+    const QFontMetrics metrics = label.fontMetrics();
+    const bool wraps = label.wordWrap();
+    for (const QString& line : label.text().split(QLatin1Char('\n'))) {
+        const QStringList pieces =
+            wraps ? line.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{line};
+        for (const QString& piece : pieces) {
+            if (metrics.horizontalAdvance(piece) > box.width()) {
+                return name + QStringLiteral("\"%1\" needs %2 px of %3")
+                                  .arg(piece)
+                                  .arg(metrics.horizontalAdvance(piece))
+                                  .arg(box.width());
+            }
+        }
+    }
+    const int needed = wraps || label.text().contains(QLatin1Char('\n'))
+                           ? label.heightForWidth(label.width())
+                           : metrics.height();
+    if (needed > label.height()) {
+        return name + QStringLiteral("needs %1 px of %2 high").arg(needed).arg(label.height());
+    }
+    const QImage image = label.grab().toImage();
+    const QColor background = label.palette().color(label.backgroundRole());
+    for (const int y : {0, image.height() - 1}) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                return name + QStringLiteral("ink on its edge at %1,%2").arg(x).arg(y);
+            }
+        }
+    }
+    return {};
+}
+
+template <typename Id>
+QStringList labelsThatDoNotFit(const QWidget& window, const forms::FormLayout<Id>& form) {
+    QStringList why;
+    for (const forms::ControlLayout<Id>& row : form.controls) {
+        if (row.kind == forms::ControlKind::Label && !row.caption.empty()) {
+            auto* label = window.findChild<QLabel*>(nameOf(row.id));
+            const QString failure = label ? whyItDoesNotFit(*label) : nameOf(row.id);
+            if (!failure.isEmpty()) {
+                why << failure;
+            }
+        }
+    }
+    return why;
+}
+
 } // namespace
 
 class DesignedLayoutTest : public QObject {
@@ -207,6 +268,61 @@ private slots:
         const QString why = differences(*windows.form, forms::mainFormLayout());
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QCOMPARE(windows.form->focusWidget(), windows.text1());
+    }
+    // With the font each label gets here, whatever near match stands in for its face.
+    void everyDesignedLabelsTextFitsItsBox() {
+        TesterWindows windows;
+        windows.lock(QStringLiteral("300"));
+        QStringList why = labelsThatDoNotFit(*windows.form, forms::mainFormLayout());
+        why += labelsThatDoNotFit(*windows.dialog(), forms::propertiesLayout());
+        // And the notice in the texts it shows.
+        auto* notice = windows.main<QLabel>("CardNotice");
+        for (const QString& text : {QString::fromLatin1(CardSession::simulatedCardLabel()),
+                                    QStringLiteral("Simulated card (--simulated)")}) {
+            notice->setText(text);
+            if (const QString failure = whyItDoesNotFit(*notice); !failure.isEmpty()) {
+                why << failure;
+            }
+        }
+        QVERIFY2(why.isEmpty(), qPrintable(why.join(QStringLiteral("; "))));
+    }
+    // The tools beside the designed windows can be found: the credits name their keys and
+    // the right-click, and the context menu shows each key and a tooltip naming it.
+    void theToolsAreNamedWithTheirKeys() {
+        TesterWindows windows;
+        const QString credits = windows.main<QLabel>("Label3")->text();
+        QVERIFY2(credits.contains(QLatin1String("Card Check: Ctrl+Shift+K")), qPrintable(credits));
+        QVERIFY2(credits.contains(QLatin1String("Input Monitor: Ctrl+Shift+M")),
+                 qPrintable(credits));
+        QVERIFY2(credits.contains(QLatin1String("right-click")), qPrintable(credits));
+
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                return;
+            }
+            shown << QString::number(menu->toolTipsVisible());
+            for (const QAction* action : menu->actions()) {
+                shown << action->text() + QLatin1Char('|') +
+                             action->shortcut().toString(QKeySequence::PortableText) +
+                             QLatin1Char('|') +
+                             QString::number(action->isShortcutVisibleInContextMenu()) +
+                             QLatin1Char('|') + action->toolTip();
+            }
+            menu->close();
+        });
+        const QPoint at(toolkit::px(3000), toolkit::px(3000)); // on the credits
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, windows.form->mapToGlobal(at));
+        QApplication::sendEvent(windows.main<QLabel>("Label3"), &event);
+        QCOMPARE(shown.value(0), QStringLiteral("1"));
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown[1].startsWith(QLatin1String("Card Check...|Ctrl+Shift+K|1|")) &&
+                     shown[1].endsWith(QLatin1String("(Ctrl+Shift+K)")),
+                 qPrintable(shown[1]));
+        QVERIFY2(shown[2].startsWith(QLatin1String("Input Monitor...|Ctrl+Shift+M|1|")) &&
+                     shown[2].endsWith(QLatin1String("(Ctrl+Shift+M)")),
+                 qPrintable(shown[2]));
     }
     void theDialogIsBuiltAsItsTableSays() {
         TesterWindows windows;
