@@ -10,6 +10,7 @@
 #include "toolkit/design.h"
 #include "toolkit/form_builder.h"
 #include "toolkit/gated_timer.h"
+#include "toolkit/handler_scope.h"
 #include "toolkit/led_indicator.h"
 #include "toolkit/message_service.h"
 #include "toolkit/plain_text.h"
@@ -61,13 +62,15 @@ MainForm::MainForm(card::PortDriver& driver, toolkit::MessageService& messages, 
                                forms::index(forms::command(number)));
     }
 
-    connect(Timer1, &toolkit::GatedTimer::tick, this, [this] { logic_.Timer1Timer(); });
-    connect(Timer2, &toolkit::GatedTimer::tick, this, [this] { logic_.Timer2Timer(); });
+    connect(Timer1, &toolkit::GatedTimer::tick, this,
+            [this] { handle([this] { logic_.Timer1Timer(); }); });
+    connect(Timer2, &toolkit::GatedTimer::tick, this,
+            [this] { handle([this] { logic_.Timer2Timer(); }); });
     connect(Check1, &QPushButton::toggled, this, &MainForm::onToggled);
     connect(static_cast<QPushButton*>(control(MainControl::Command25)), &QPushButton::clicked, this,
-            [this] { logic_.click(MainControl::Command25); });
+            [this] { handle([this] { logic_.click(MainControl::Command25); }); });
     connect(bitButtons_, &QButtonGroup::idClicked, this,
-            [this](int id) { logic_.click(static_cast<MainControl>(id)); });
+            [this](int id) { handle([this, id] { logic_.click(static_cast<MainControl>(id)); }); });
     Text1->installEventFilter(this);
     // A window opened later leaves the address row in sight where it can.
     toolkit::keepUncovered(*Text1);
@@ -126,7 +129,7 @@ void MainForm::showCardNotice(const QString& notice) {
 // a value the behaviour set is no change there.
 void MainForm::onToggled(bool pressed) {
     if (pressed != logic_.check1Value()) {
-        logic_.setCheck1Value(pressed);
+        handle([this, pressed] { logic_.setCheck1Value(pressed); });
     }
 }
 
@@ -138,14 +141,16 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const int keyAscii =
             enter ? kEnterKey : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
-        return logic_.Text1KeyPress(keyAscii);
+        bool taken = false;
+        handle([this, keyAscii, &taken] { taken = logic_.Text1KeyPress(keyAscii); });
+        return taken;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
     event->accept();
-    logic_.Form_Unload();
+    handle([this] { logic_.Form_Unload(); });
 }
 
 // --- The view -----------------------------------------------------------------------
@@ -190,6 +195,7 @@ void MainForm::setTimerEnabled(MainControl timer, bool enabled) {
 }
 
 void MainForm::showMessageBox(const forms::Message& message) {
+    toolkit::HandlerScope::settleNow(); // the windows as the handler left them, under the box
     messages_.show(toolkit::messageFor(message));
 }
 

@@ -4,6 +4,7 @@
 #include "forms/layout.h"
 #include "forms/main_form.h"
 #include "forms/views.h"
+#include "toolkit/handler_scope.h"
 
 #include <QString>
 #include <QWidget>
@@ -86,6 +87,11 @@ private:
 
     QWidget* control(forms::MainControl id) const {
         return static_cast<QWidget*>(controls_[static_cast<std::size_t>(forms::index(id))]);
+    }
+    // Runs one of the behaviour's handlers; what it shows and hides settles at its end.
+    template <typename Handler> void handle(Handler run) {
+        const toolkit::HandlerScope handler;
+        run();
     }
     void onToggled(bool pressed);
     void showContextMenu(const QPoint& at);

@@ -2,8 +2,9 @@
 
 #include "forms/controls.h"
 #include "toolkit/form_builder.h"
+#include "toolkit/handler_scope.h"
 #include "toolkit/message_service.h"
-#include "toolkit/taskbar.h"
+#include "toolkit/window_manager.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -21,7 +22,10 @@ Properties::Properties(forms::Properties& logic, QWidget* parent, toolkit::Messa
     controls_ = toolkit::buildControls<DialogControl, forms::kDialogControlCount>(
         *this, forms::propertiesLayout());
     connect(static_cast<QPushButton*>(control(DialogControl::Command1)), &QPushButton::clicked,
-            this, [this] { logic_.Command1Click(); });
+            this, [this] {
+                const toolkit::HandlerScope handler;
+                logic_.Command1Click();
+            });
 }
 
 void Properties::closeEvent(QCloseEvent* event) {
@@ -33,9 +37,22 @@ bool Properties::optionValue(DialogControl option) const {
     return static_cast<const QPushButton*>(control(option))->isChecked();
 }
 
+// The behaviour hides and shows the dialog on each run of the lock handler; the window
+// follows only where it ends up, once the handler is done.
 void Properties::setFormVisible(bool visible) {
-    if (!visible) {
+    wanted_ = visible;
+    toolkit::HandlerScope::whenSettled(this, [this] { settleVisibility(); });
+}
+
+void Properties::settleVisibility() {
+    if (!wanted_) {
         hide();
+        return;
+    }
+    if (isVisible()) {
+        // Shown again: it comes back on top.
+        raise();
+        activateWindow();
         return;
     }
     // Out of the task bar: in its state before it is mapped, and by message to the window
@@ -46,5 +63,6 @@ void Properties::setFormVisible(bool visible) {
 }
 
 void Properties::showMessageBox(const forms::Message& message) {
+    toolkit::HandlerScope::settleNow(); // what was hidden before the box is hidden under it
     messages_.show(toolkit::messageFor(message));
 }

@@ -35,6 +35,7 @@ private:
     bool optionValue(forms::DialogControl option) const override;
     void setFormVisible(bool visible) override;
     void showMessageBox(const forms::Message& message) override;
+    void settleVisibility();
 
     QWidget* control(forms::DialogControl id) const {
         return static_cast<QWidget*>(controls_[static_cast<std::size_t>(forms::index(id))]);
@@ -42,6 +43,7 @@ private:
 
     forms::Properties& logic_;
     toolkit::MessageService& messages_;
+    bool wanted_ = false; // shown, as the behaviour last asked
     // Built from the dialog's layout, by id.
     std::array<QObject*, forms::kDialogControlCount> controls_{};
 };

@@ -64,6 +64,7 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
     , card_(card) {
     setObjectName(QStringLiteral("SimulatedCardPanel"));
     setWindowTitle(QStringLiteral("Korvix Simulated Card"));
+    setAttribute(Qt::WA_ShowWithoutActivating); // the window it opens beside keeps the focus
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildPins());
     layout->addWidget(buildWiringAndFaults());

@@ -6,6 +6,7 @@
 #include "toolkit/design_label.h"
 #include "toolkit/gated_timer.h"
 #include "toolkit/led_indicator.h"
+#include "toolkit/window_manager.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -54,6 +55,7 @@ template <typename Id> void applyForm(QWidget& window, const forms::FormLayout<I
         flags |= Qt::WindowMaximizeButtonHint;
     }
     window.setWindowFlags(flags);
+    setFrameHints(window, {form.controlBox, form.minButton, form.maxButton});
     window.setWindowTitle(qtText(form.caption));
     window.setFixedSize(px(form.size.width), px(form.size.height));
     window.setFont(qtFont(form.font));

@@ -64,6 +64,7 @@ private slots:
     void failedLockKeepsThePreviousPorts();
     void unlockReturnsToEditing();
     void relockMovesThePortsAndShowsTheDialogAgain();
+    void relockWithTheDialogOpenKeepsItShown();
     void resetBeforeAnyLockTouchesNoPortOfThePc();
     void clockShowsDateAndTime();
     void tickDuringAMessageBoxDoesNotRunInsideIt();
@@ -186,7 +187,10 @@ void AddressLockTest::validAddressLocks() {
     QVERIFY2(windows.command25()->isHidden(), "shown only once the directions are confirmed");
     QVERIFY(windows.dialog() && windows.dialog()->isVisible());
     QCOMPARE(windows.dialog()->windowTitle(), QStringLiteral("Korvix Card Setting"));
-    QCOMPARE(counter.shows, 2); // once per run of the lock handler
+    // The behaviour hides and shows it once per run of the lock handler (forms_tests); the
+    // window is shown once, where it ends up, and never hidden on the way.
+    QCOMPARE(counter.shows, 1);
+    QCOMPARE(counter.hides, 0);
     QVERIFY2(windows.card.writes().empty(), "locking alone writes nothing");
 }
 
@@ -248,10 +252,26 @@ void AddressLockTest::relockMovesThePortsAndShowsTheDialogAgain() {
     QCOMPARE(windows.form->fields().PortB, 0x31B);
     QCOMPARE(windows.form->fields().PortC, 0x31C);
     QVERIFY(windows.dialog()->isVisible());
-    QCOMPARE(counter.shows, 2);
+    QCOMPARE(counter.shows, 1);
+    QCOMPARE(counter.hides, 0);
     QVERIFY2(!windows.frame(1)->isHidden() && windows.frame(2)->isHidden() &&
                  !windows.frame(5)->isHidden(),
              "the panels keep their visibility until the next OK");
+}
+
+// Locking again while the dialog is still open leaves it shown as it is, on top: it is
+// neither hidden nor shown again.
+void AddressLockTest::relockWithTheDialogOpenKeepsItShown() {
+    TesterWindows windows;
+    windows.lock(QStringLiteral("300"));
+    windows.clickToggle(); // unlock; the dialog stays open
+    QVERIFY(windows.dialog()->isVisible());
+    ShowCounter counter;
+    windows.lock(QStringLiteral("301"));
+    QCOMPARE(windows.form->fields().PortA, 0x301);
+    QVERIFY(windows.dialog()->isVisible());
+    QCOMPARE(counter.shows, 0);
+    QCOMPARE(counter.hides, 0);
 }
 
 void AddressLockTest::resetBeforeAnyLockTouchesNoPortOfThePc() {

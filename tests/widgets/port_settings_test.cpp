@@ -143,7 +143,10 @@ void PortSettingsTest::emptiedAddressShowsTheDialogsRangeMessageAndWritesNothing
     windows.clickToggle();
     windows.text1()->clear();
     windows.card.clear();
+    bool dialogShownUnderTheBox = true;
+    windows.messages.whileOpen = [&] { dialogShownUnderTheBox = windows.dialog()->isVisible(); };
     windows.confirm(true, false, false);
+    QVERIFY2(!dialogShownUnderTheBox, "hidden before the parse, as the steps go");
 
     const Message expected{QStringLiteral("Port out of range !@#$%\rRange: 300 - 31F"),
                            QStringLiteral("Korvix Card Tester"), MessageIcon::None};
