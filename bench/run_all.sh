@@ -22,8 +22,10 @@ xdisplay=:$(cat "$work/display")
 
 if $quick; then
     runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01 monitor=1 monitor_memory=1
+    settle_rounds=1
 else
     runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5 monitor=10 monitor_memory=600
+    settle_rounds=21
 fi
 
 echo "== start-up, exec to the main window first shown"
@@ -44,6 +46,6 @@ echo "== the binding"
 echo "== the Input Monitor's beat and memory"
 QT_QPA_PLATFORM=offscreen "$build/bench/monitor_bench" "$monitor" "$monitor_memory"
 echo "== the Card Check: vectors, driver calls, duration on the simulated card"
-"$build/bench/check_bench" --benchmark_min_time="$min_time"
+"$build/bench/check_bench" --benchmark_min_time="$min_time" --settle-rounds="$settle_rounds"
 echo "== the parser and the encodings"
 "$build/bench/logic_bench" --benchmark_min_time="$min_time"

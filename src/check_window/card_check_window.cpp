@@ -2,6 +2,7 @@
 
 #include "card/address.h"
 #include "card/hex_text.h"
+#include "check/settle.h"
 #include "check_report/check_report.h"
 #include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -176,7 +176,7 @@ void CardCheckWindow::start() {
     record_.note = setup_.recordNote ? setup_.recordNote() : std::string{};
     check_ = std::make_unique<check::CardCheck>(
         *setup_.driver, check::CardCheck::Options{*base, *plug, check::kDefaultSettleMicroseconds},
-        [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });
+        check::settleFor);
     start_->setEnabled(false);
     stepper_->start();
 }

@@ -2,6 +2,7 @@
 
 #include "card_access/card_access.h"
 #include "check/card_check.h"
+#include "check/settle.h"
 #include "check/record.h"
 #include "check_report/check_report.h"
 #include "driver/real_card.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -142,7 +142,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
         record.note = access.recordNote();
         check::CardCheck run(
             access.driver(), {command.base, wiring, command.settleMicroseconds},
-            [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); });
+            check::settleFor);
         while (run.step()) {
             if (const int signal = interruptedBy.load()) {
                 run.cancel(signal == SIGINT ? "interrupted (Ctrl+C)" : "stopped (SIGTERM)");

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace check {
+
+// Waits the given microseconds between writing a vector and reading it, close to exactly:
+// a 100 us settle that sleeps 156 us (the timer slack Linux adds by default) makes the
+// check half as slow again as its vectors need. It sleeps to an absolute deadline on the
+// monotonic clock with this thread's timer slack at its least (put back afterwards, so a
+// window's event loop keeps its own), waking a little early and spinning the last
+// microseconds on the clock. The check takes it injected, so a program with a clock of its
+// own (the Windows console program's) gives its own.
+void settleFor(int microseconds);
+
+} // namespace check
