@@ -196,28 +196,41 @@ std::vector<std::string> failureSummary(const CheckResult& result) {
         if (told[std::size_t(pin)] || !isFault(r.outcome)) {
             continue;
         }
-        // Pins with the same finding are told together: a stuck net, a port, suspects.
+        // Pins with one finding are told together: a stuck net, a port, two suspects, the
+        // pins shorted together, the wires crossed with each other.
         std::vector<int> same{pin};
-        for (int other = pin + 1; other < kLines; ++other) {
-            const PinResult& o = result.pins[std::size_t(other)];
-            if (!told[std::size_t(other)] && o.outcome == r.outcome && o.with.empty() &&
-                r.with.empty() && o.suspects == r.suspects) {
-                same.push_back(other);
+        const bool linked = r.outcome == Outcome::Short || r.outcome == Outcome::Crossed;
+        for (std::size_t i = 0; i < same.size(); ++i) {
+            const PinResult& at = result.pins[std::size_t(same[i])];
+            for (int other = pin + 1; other < kLines; ++other) {
+                const PinResult& o = result.pins[std::size_t(other)];
+                const bool joined = linked
+                                        ? std::count(at.with.begin(), at.with.end(), other) > 0 ||
+                                              std::count(o.with.begin(), o.with.end(), same[i]) > 0
+                                        : o.with.empty() && o.suspects == r.suspects;
+                if (!told[std::size_t(other)] && o.outcome == r.outcome && joined &&
+                    std::find(same.begin(), same.end(), other) == same.end()) {
+                    same.push_back(other);
+                }
             }
         }
+        std::sort(same.begin(), same.end());
         for (const int p : same) {
             told[std::size_t(p)] = true;
         }
-        std::string line = pinList(same) + ": ";
         std::string kind = outcomeName(r.outcome);
         std::replace(kind.begin(), kind.end(), '-', ' ');
-        line += kind;
-        if (!r.with.empty()) {
-            line += (r.outcome == Outcome::Crossed ? " (carries " : " with ") + pinList(r.with) +
-                    (r.outcome == Outcome::Crossed ? ")" : "");
+        std::string line = pinList(same) + ": ";
+        if (linked && same.size() > 1) {
+            line += r.outcome == Outcome::Short ? "shorted together" : "crossed wires";
+        } else if (linked) {
+            line += kind + (r.outcome == Outcome::Crossed ? " (carries " : " with ") +
+                    pinList(r.with) + (r.outcome == Outcome::Crossed ? ")" : "");
+        } else {
+            line += kind;
         }
         if (!r.suspects.empty()) {
-            line += " (suspects: " + pinList(r.suspects) + ")";
+            line += " (suspects: the fault is in one of " + pinList(r.suspects) + ")";
         }
         lines.push_back(line);
     }
@@ -280,8 +293,10 @@ CardCheck::CardCheck(card::PortDriver& driver, Options options, Settle settle)
     result_.settleMicroseconds = options_.settleMicroseconds;
     result_.marginSettleMicroseconds = marginSettle(options_.settleMicroseconds);
     result_.repeat = options_.repeat;
+    result_.plugFromProbe = !options_.plug;
     if (options_.plug) {
         result_.plug = *options_.plug;
+        plugKnown_ = true;
     }
     // Planned now from the plug chosen (or the usual one), so progress has a whole to
     // measure against from the start; planned again for a plug taken as found.
@@ -296,9 +311,7 @@ int CardCheck::marginSettle(int settleMicroseconds) {
 
 void CardCheck::planPhases() {
     phases_.clear();
-    const card::Plug plug = options_.plug || result_.plugFromProbe
-                                ? result_.plug
-                                : *card::Plug::parse(card::kDefaultPlug);
+    const card::Plug plug = plugKnown_ ? result_.plug : *card::Plug::parse(card::kDefaultPlug);
     const auto addCodes = [this](Phase& phase) {
         const int n = phase.nets();
         const int k = codeBits(n);
@@ -641,7 +654,7 @@ bool CardCheck::concludeProbe() {
     }
     if (!options_.plug) {
         result_.plug = found;
-        result_.plugFromProbe = true;
+        plugKnown_ = true;
         planPhases();
     }
     return true;
@@ -1077,9 +1090,8 @@ void CardCheck::end(Verdict verdict, std::string reason) {
     progress_ = 1.0;
     if (verdict == Verdict::NotTested) {
         // A pin the check did not finish is not tested, however far it got.
-        const std::optional<card::Plug> plug = options_.plug || result_.plugFromProbe
-                                                   ? std::optional<card::Plug>(result_.plug)
-                                                   : std::nullopt;
+        const std::optional<card::Plug> plug =
+            plugKnown_ ? std::optional<card::Plug>(result_.plug) : std::nullopt;
         result_.pins = notTested(plug, {}).pins;
         result_.hint.clear();
     }

@@ -76,8 +76,8 @@ struct CheckResult {
     std::array<PinResult, card::kLines> pins{};
     // The plug the probe found fitted; nothing when the probe did not get that far.
     std::optional<card::Plug> plugFound;
-    // The plug the pins were checked against: the one chosen, or with the plug chosen
-    // automatically, the one found.
+    // The plug the pins were checked against: the one chosen, or the one found where the
+    // plug was to be taken as found (plugFromProbe); with none found, no cable.
     card::Plug plug;
     bool plugFromProbe = false;
     int settleMicroseconds = 0;
@@ -213,6 +213,7 @@ private:
     std::size_t marginPhase_ = 0;
     std::size_t marginNext_ = 0;
     std::int16_t currentControl_ = -1; // the last control word written
+    bool plugKnown_ = false;           // chosen, or found
     bool finished_ = false;
     double progress_ = 0;
     std::string cancelReason_;

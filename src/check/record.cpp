@@ -2,6 +2,7 @@
 
 #include "card/hex_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -53,6 +54,9 @@ std::string resultTable(const CheckRecord& record) {
     if (r.verdict == Verdict::NotTested) {
         return table + "Not tested: " + r.reason + "\n";
     }
+    if (!r.hint.empty()) {
+        table += "Hint: " + r.hint + "\n";
+    }
     table += "pin  result      with\n";
     for (int pin = 0; pin < card::kLines; ++pin) {
         const PinResult& p = r.pins[std::size_t(pin)];
@@ -63,11 +67,47 @@ std::string resultTable(const CheckRecord& record) {
             }
             with += card::lineName(other);
         }
+        if (!p.suspects.empty()) {
+            with += "suspects ";
+            for (std::size_t i = 0; i < p.suspects.size(); ++i) {
+                with += (i ? "," : "") + card::lineName(p.suspects[i]);
+            }
+        }
         std::string line = card::lineName(pin) + "   " + outcomeName(p.outcome);
-        line.resize(17, ' ');
+        line.resize(std::max<std::size_t>(line.size() + 1, 17), ' ');
         table += line + with + "\n";
     }
     return table;
+}
+
+std::string fileName(const CheckRecord& record) {
+    std::string serial = record.serial.empty() ? "no-serial" : record.serial;
+    for (char& c : serial) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.';
+        c = kept ? c : '_';
+    }
+    if (serial.front() == '.') {
+        serial.front() = '_'; // never a hidden file
+    }
+    // 2026-12-22T11:00:33+01:00 -> 2026-12-22_110033
+    std::string when;
+    for (std::size_t i = 0; i < record.started.size() && i < 19; ++i) {
+        const char c = record.started[i];
+        when += c == 'T' ? '_' : c;
+    }
+    when.erase(std::remove(when.begin() + std::min<std::size_t>(when.size(), 11), when.end(), ':'),
+               when.end());
+    return serial + "_" + when + "_" + verdictName(record.result.verdict);
+}
+
+std::string freeName(const std::string& name,
+                     const std::function<bool(const std::string& candidate)>& taken) {
+    std::string candidate = name;
+    for (int n = 2; taken(candidate); ++n) {
+        candidate = name + "-" + std::to_string(n);
+    }
+    return candidate;
 }
 
 } // namespace check

@@ -4,6 +4,7 @@
 #include "check/card_check.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,14 @@ std::string isoTimeNow();
 
 // The short table of the pins for a terminal: the verdict, then one line a pin.
 std::string resultTable(const CheckRecord& record);
+
+// The name a record is filed under, without an ending: the serial, the date and time the
+// check started and the verdict, as "K-0042_2026-12-22_110033_fail". A character a file
+// name cannot hold on every system becomes "_"; no serial is "no-serial".
+std::string fileName(const CheckRecord& record);
+// The first of name, name-2, name-3, ... that taken says is free: a report filed never
+// replaces an earlier one.
+std::string freeName(const std::string& name,
+                     const std::function<bool(const std::string& candidate)>& taken);
 
 } // namespace check

@@ -7,26 +7,66 @@
 #include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
-#include <QFormLayout>
+#include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
+#include <algorithm>
 
 namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// What the plug list offers for the plug the probe finds.
+const QString kAutomatic = QStringLiteral("auto");
+
+// The failing pins, at most this many lines beside the verdict; the table has them all.
+constexpr int kFailingLines = 4;
+
+QString pinNames(const std::vector<int>& pins) {
+    QStringList names;
+    for (const int pin : pins) {
+        names << q(card::lineName(pin));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QColor toQColor(const check_report::Colour& colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+QColor outcomeColour(check::Outcome outcome) {
+    return toQColor(check_report::colourOf(outcome));
+}
+
+QColor verdictColour(check::Verdict verdict) {
+    return toQColor(check_report::verdictColour(verdict));
+}
+
+// A small label on a coloured ground, with black or white text, whichever reads.
+void paint(QLabel& label, const QColor& ground) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, ground);
+    palette.setColor(QPalette::WindowText, ground.lightness() < 140 ? Qt::white : Qt::black);
+    label.setPalette(palette);
+    label.setAutoFillBackground(true);
 }
 
 } // namespace
@@ -36,64 +76,31 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     , setup_(std::move(setup)) {
     setObjectName(QStringLiteral("CardCheckWindow"));
     setWindowTitle(QStringLiteral("Korvix Card Check"));
-    resize(640, 760); // room for the detail column
+    // Narrow and short: beside the main window, the simulated card's and the Input
+    // Monitor's on a 1920x1080 screen, and on an 800x600 one with room for a frame.
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
+    layout->addWidget(buildSetup());
 
-    auto* form = new QFormLayout;
-    base_ = new QLineEdit(q(card::hexText(unsigned(setup_.base))), this);
-    base_->setObjectName(QStringLiteral("Base"));
-    base_->setMaxLength(3);
-    form->addRow(QStringLiteral("Base address (hex)"), base_);
-    wiring_ = new QComboBox(this);
-    wiring_->setObjectName(QStringLiteral("Wiring"));
-    wiring_->setEditable(true);
-    for (const char* plug : card::kOfferedPlugs) {
-        wiring_->addItem(QLatin1String(plug));
-    }
-    form->addRow(QStringLiteral("Wiring of the plug"), wiring_);
-    serial_ = new QLineEdit(this);
-    serial_->setObjectName(QStringLiteral("Serial"));
-    form->addRow(QStringLiteral("Serial"), serial_);
-    operator_ = new QLineEdit(this);
-    operator_->setObjectName(QStringLiteral("Operator"));
-    form->addRow(QStringLiteral("Operator"), operator_);
-    layout->addLayout(form);
-
+    auto* run = new QHBoxLayout;
     start_ = new QPushButton(QStringLiteral("Start"), this);
     start_->setObjectName(QStringLiteral("Start"));
-    layout->addWidget(start_);
+    start_->setToolTip(QStringLiteral("Return, anywhere in the window"));
+    stop_ = new QPushButton(QStringLiteral("Stop"), this);
+    stop_->setObjectName(QStringLiteral("Stop"));
+    stop_->setToolTip(QStringLiteral("Escape: ends the check and leaves every port an input"));
+    stop_->setEnabled(false);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("Progress"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    layout->addWidget(progress_);
+    run->addWidget(start_);
+    run->addWidget(stop_);
+    run->addWidget(progress_, 1);
+    layout->addLayout(run);
 
-    auto* pinsBox = new QGroupBox(QStringLiteral("Pins"), this);
-    auto* grid = new QGridLayout(pinsBox);
-    for (int pin = 0; pin < card::kLines; ++pin) {
-        auto* label = new QLabel(q(card::lineName(pin)), pinsBox);
-        label->setObjectName(QStringLiteral("Pin") + q(card::lineName(pin)));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumSize(34, 22);
-        label->setAutoFillBackground(true);
-        grid->addWidget(label, pin / 8, pin % 8);
-        pins_[std::size_t(pin)] = label;
-    }
-    layout->addWidget(pinsBox);
-
-    verdict_ = new QLabel(this);
-    verdict_->setObjectName(QStringLiteral("Verdict"));
-    verdict_->setTextFormat(Qt::PlainText);
-    QFont large = verdict_->font();
-    large.setPointSize(large.pointSize() * 2);
-    large.setBold(true);
-    verdict_->setFont(large);
-    layout->addWidget(verdict_);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("Status"));
-    status_->setTextFormat(Qt::PlainText);
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
+    layout->addWidget(buildVerdict());
+    layout->addWidget(buildPins());
 
     table_ = new QTableWidget(card::kLines, 4, this);
     table_->setObjectName(QStringLiteral("Results"));
@@ -102,24 +109,194 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // It scrolls: at its least a few rows, so the window fits an 800x600 screen; any room
-    // the window has goes to it.
-    table_->setMinimumHeight(120);
+    // It scrolls: at its least a few rows; any room the window has goes to it.
+    table_->setMinimumHeight(60);
     layout->addWidget(table_, 1);
 
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setWordWrap(true);
+    // Two lines at most, so a long message cannot make the window taller; the whole of it
+    // is its tooltip.
+    status_->setFixedHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
+    layout->addWidget(status_);
+
+    auto* bottom = new QHBoxLayout;
+    folder_ = new QLineEdit(setup_.reportFolder, this);
+    folder_->setObjectName(QStringLiteral("ReportFolder"));
+    folder_->setPlaceholderText(QStringLiteral("no folder: save by hand"));
+    folder_->setToolTip(QStringLiteral("Every run's report and JSON are filed in this folder"));
+    auto* filedIn = new QLabel(QStringLiteral("File in"), this);
+    filedIn->setBuddy(folder_);
+    auto* choose = new QPushButton(QStringLiteral("Folder..."), this);
+    choose->setObjectName(QStringLiteral("ChooseFolder"));
+    connect(choose, &QPushButton::clicked, this, &CardCheckWindow::chooseFolder);
     save_ = new QPushButton(QStringLiteral("Save report..."), this);
     save_->setObjectName(QStringLiteral("SaveReport"));
     save_->setEnabled(false);
-    layout->addWidget(save_);
+    bottom->addWidget(filedIn);
+    bottom->addWidget(folder_, 1);
+    bottom->addWidget(choose);
+    bottom->addWidget(save_);
+    layout->addLayout(bottom);
 
     stepper_ = new QTimer(this);
     stepper_->setInterval(0);
     connect(stepper_, &QTimer::timeout, this, &CardCheckWindow::stepOnce);
     connect(start_, &QPushButton::clicked, this, &CardCheckWindow::start);
+    connect(stop_, &QPushButton::clicked, this, [this] { stop("stopped by the operator"); });
     connect(save_, &QPushButton::clicked, this, &CardCheckWindow::saveClicked);
+    connect(useFound_, &QPushButton::clicked, this, [this] {
+        if (record_.result.plugFound) {
+            wiring_->setCurrentText(q(record_.result.plugFound->text()));
+        }
+        useFound_->hide();
+        serial_->setFocus();
+    });
+    // Return starts the check from anywhere in the window, as a barcode scanner ends the
+    // serial it types; Escape stops it.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, &CardCheckWindow::start);
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (running()) {
+            stop("stopped by the operator");
+        }
+    });
     toolkit::plainTextLabels(*this); // the status shows others' words: a lock's holder, a driver's
     showPins();
-    start_->setFocus(); // Space or Enter starts the check from the keyboard
+    serial_->setFocus();
+}
+
+QWidget* CardCheckWindow::buildSetup() {
+    auto* box = new QWidget(this);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(4);
+    const auto label = [box](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, box);
+        l->setBuddy(buddy);
+        return l;
+    };
+    base_ = new QLineEdit(q(card::hexText(unsigned(setup_.base))), box);
+    base_->setObjectName(QStringLiteral("Base"));
+    base_->setMaxLength(3);
+    base_->setMaximumWidth(base_->fontMetrics().horizontalAdvance(QStringLiteral("3000")) + 16);
+    wiring_ = new QComboBox(box);
+    wiring_->setObjectName(QStringLiteral("Wiring"));
+    wiring_->setEditable(true);
+    for (const char* plug : card::kOfferedPlugs) {
+        wiring_->addItem(QLatin1String(plug));
+    }
+    wiring_->addItem(kAutomatic);
+    wiring_->setToolTip(QStringLiteral("The plug's cables; auto takes the plug the probe finds"));
+    settle_ = new QSpinBox(box);
+    settle_->setObjectName(QStringLiteral("Settle"));
+    settle_->setRange(0, 1'000'000);
+    settle_->setValue(check::kDefaultSettleMicroseconds);
+    settle_->setSuffix(QStringLiteral(" us"));
+    settle_->setToolTip(QStringLiteral("Between writing and reading; more for slow cards"));
+    repeat_ = new QSpinBox(box);
+    repeat_->setObjectName(QStringLiteral("Repeat"));
+    repeat_->setRange(1, check::kMostRepeats);
+    repeat_->setValue(1);
+    repeat_->setToolTip(QStringLiteral("Runs of the vectors; a pin that changes between runs "
+                                       "is intermittent"));
+    serial_ = new QLineEdit(box);
+    serial_->setObjectName(QStringLiteral("Serial"));
+    operator_ = new QLineEdit(box);
+    operator_->setObjectName(QStringLiteral("Operator"));
+
+    grid->addWidget(label(QStringLiteral("Base (hex)"), base_), 0, 0);
+    grid->addWidget(base_, 0, 1);
+    grid->addWidget(label(QStringLiteral("Plug"), wiring_), 0, 2);
+    grid->addWidget(wiring_, 0, 3);
+    grid->addWidget(label(QStringLiteral("Settle"), settle_), 1, 0);
+    grid->addWidget(settle_, 1, 1);
+    grid->addWidget(label(QStringLiteral("Repeat"), repeat_), 1, 2);
+    grid->addWidget(repeat_, 1, 3);
+    grid->addWidget(label(QStringLiteral("Serial"), serial_), 2, 0);
+    grid->addWidget(serial_, 2, 1);
+    grid->addWidget(label(QStringLiteral("Operator"), operator_), 2, 2);
+    grid->addWidget(operator_, 2, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    return box;
+}
+
+QWidget* CardCheckWindow::buildVerdict() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    verdict_ = new QLabel(box);
+    verdict_->setObjectName(QStringLiteral("Verdict"));
+    verdict_->setAlignment(Qt::AlignCenter);
+    QFont large = verdict_->font();
+    large.setPointSize(28); // readable from two metres
+    large.setBold(true);
+    verdict_->setFont(large);
+    verdict_->setMinimumWidth(QFontMetrics(large).horizontalAdvance(QStringLiteral("NOT TESTED")) +
+                              16);
+    verdict_->setFixedHeight(QFontMetrics(large).height() + 8);
+    auto* words = new QHBoxLayout;
+    failing_ = new QLabel(box);
+    failing_->setObjectName(QStringLiteral("Failing"));
+    failing_->setWordWrap(true);
+    failing_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    failing_->setFixedHeight(failing_->fontMetrics().lineSpacing() * kFailingLines + 2);
+    useFound_ = new QPushButton(box);
+    useFound_->setObjectName(QStringLiteral("UseFoundPlug"));
+    useFound_->hide();
+    words->addWidget(failing_, 1);
+    words->addWidget(useFound_, 0, Qt::AlignTop);
+    column->addWidget(verdict_);
+    column->addLayout(words);
+    return box;
+}
+
+QWidget* CardCheckWindow::buildPins() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(3);
+    for (int pin = 0; pin < card::kLines; ++pin) {
+        auto* label = new QLabel(q(card::lineName(pin)), box);
+        label->setObjectName(QStringLiteral("Pin") + q(card::lineName(pin)));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumSize(label->fontMetrics().horizontalAdvance(QStringLiteral("C7 M")) + 10,
+                              label->fontMetrics().height() + 4);
+        grid->addWidget(label, pin / 8, pin % 8);
+        pins_[std::size_t(pin)] = label;
+    }
+    column->addLayout(grid);
+    // The legend: each result's symbol and its name, so that a pin's result never rests on
+    // its colour alone; each name's tooltip says what it means.
+    QStringList entries;
+    for (const check::Outcome outcome : check::kOutcomes) {
+        if (outcome != check::Outcome::Open) { // never concluded: an open wire reads as stuck high
+            entries << QString::fromUtf8(check::outcomeSymbol(outcome)) + QLatin1Char(' ') +
+                           QString::fromLatin1(check::outcomeName(outcome));
+        }
+    }
+    auto* legend = new QLabel(entries.join(QStringLiteral("   ")), box);
+    legend->setObjectName(QStringLiteral("Legend"));
+    legend->setWordWrap(true);
+    QFont small = legend->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    legend->setFont(small);
+    QStringList meanings;
+    for (const check::Outcome outcome : check::kOutcomes) {
+        meanings << QString::fromLatin1(check::outcomeName(outcome)) + QStringLiteral(": ") +
+                        QString::fromLatin1(check::outcomeMeaning(outcome));
+    }
+    legend->setToolTip(meanings.join(QLatin1Char('\n')));
+    column->addWidget(legend);
+    return box;
 }
 
 CardCheckWindow::~CardCheckWindow() {
@@ -133,57 +310,102 @@ bool CardCheckWindow::running() const {
     return check_ && !check_->finished();
 }
 
+void CardCheckWindow::setReportFolder(const QString& folder) {
+    folder_->setText(folder);
+}
+
+QString CardCheckWindow::reportFolder() const {
+    return folder_->text().trimmed();
+}
+
+QString CardCheckWindow::reportName() const {
+    return QString::fromStdString(check::fileName(record_));
+}
+
+void CardCheckWindow::closeEvent(QCloseEvent* event) {
+    if (running()) {
+        stop("the window was closed");
+    }
+    QWidget::closeEvent(event);
+}
+
 void CardCheckWindow::start() {
     if (running()) {
         return;
     }
-    const std::u16string baseText(reinterpret_cast<const char16_t*>(base_->text().utf16()),
-                                  std::size_t(base_->text().size()));
-    const auto base = card::parseBaseAddress(baseText);
-    const card::OrRefused<card::Plug> plug =
-        card::Plug::parse(wiring_->currentText().toStdString());
+    const QString typed = base_->text();
+    const std::u16string baseText(reinterpret_cast<const char16_t*>(typed.utf16()),
+                                  std::size_t(typed.size()));
+    const auto base = typed.size() == 3 ? card::parseBaseAddress(baseText) : std::nullopt;
+    const QString plugText = wiring_->currentText().trimmed();
+    const bool automatic = plugText == kAutomatic;
+    const card::OrRefused<card::Plug> plug = automatic ? card::OrRefused<card::Plug>(card::Plug())
+                                                       : card::Plug::parse(plugText.toStdString());
     if (!base || !plug) {
         status_->setText(!base ? QStringLiteral("The base address is 300 to 31F hex.")
-                               : QStringLiteral("Wiring: ") + q(plug.refusal().reason()));
+                               : QStringLiteral("Plug: ") + q(plug.refusal().reason()));
         return;
     }
     record_ = {};
     record_.tester = "korvix-card-tester " KORVIX_VERSION;
     record_.started = check::isoTimeNow();
     record_.base = *base;
-    record_.wiring = plug->names();
+    record_.wiring = automatic ? std::vector<std::string>{} : plug->names();
     record_.serial = serial_->text().toStdString();
     record_.operatorName = operator_->text().toStdString();
     began_ = std::chrono::steady_clock::now();
     save_->setEnabled(false);
+    useFound_->hide();
     verdict_->clear();
+    verdict_->setAutoFillBackground(false);
+    failing_->clear();
     status_->setText(QStringLiteral("Checking..."));
     progress_->setValue(0);
-    emit checkStarted();
 
+    const std::optional<card::Plug> chosen =
+        automatic ? std::nullopt : std::optional<card::Plug>(*plug);
     const card::Refusal refused = setup_.prepare ? setup_.prepare() : card::Refusal();
     if (refused || !setup_.driver) {
         check_.reset();
-        record_.result = {};
-        record_.result.reason = refused ? refused.reason() : "no card driver";
+        record_.result = check::notTested(chosen, refused ? refused.reason() : "no card driver");
         finish();
         return;
     }
-    if (setup_.plugIn) {
-        setup_.plugIn(*plug);
+    if (setup_.plugIn && chosen) {
+        setup_.plugIn(*chosen);
     }
     record_.driver = setup_.driverName ? setup_.driverName() : std::string{};
     record_.note = setup_.recordNote ? setup_.recordNote() : std::string{};
     check_ = std::make_unique<check::CardCheck>(
-        *setup_.driver, check::CardCheck::Options{*base, *plug, check::kDefaultSettleMicroseconds},
+        *setup_.driver,
+        check::CardCheck::Options{*base, chosen, settle_->value(), repeat_->value()},
         check::settleFor);
-    start_->setEnabled(false);
+    record_.result = check_->result();
+    for (QWidget* w : std::initializer_list<QWidget*>{base_, wiring_, settle_, repeat_, serial_,
+                                                      operator_, folder_, start_}) {
+        w->setEnabled(false);
+    }
+    stop_->setEnabled(true);
+    stop_->setFocus();
+    showPins();
     stepper_->start();
 }
 
+void CardCheckWindow::stop(const std::string& why) {
+    if (!running()) {
+        return;
+    }
+    check_->cancel(why);
+    stepOnce(); // ends it now: every port an input before anything else happens
+}
+
 void CardCheckWindow::stepOnce() {
+    if (!check_) {
+        return;
+    }
     const bool more = check_->step();
-    progress_->setValue(int(check_->progress() * 100));
+    // The check's progress never goes back; nor does the bar.
+    progress_->setValue(std::max(progress_->value(), int(check_->progress() * 100)));
     record_.result = check_->result();
     showPins();
     if (!more) {
@@ -196,42 +418,88 @@ void CardCheckWindow::finish() {
     record_.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - began_)
                              .count();
+    if (record_.result.plugFromProbe) {
+        record_.wiring = record_.result.plug.names();
+    }
     progress_->setValue(100);
     showPins();
-    const check::Verdict verdict = record_.result.verdict;
-    verdict_->setText(QString::fromLatin1(check::verdictCaption(verdict)));
-    QPalette palette = verdict_->palette();
-    const check_report::Colour colour = check_report::verdictColour(verdict);
-    palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
-    verdict_->setPalette(palette);
-    status_->setText(
-        verdict == check::Verdict::NotTested
-            ? q(record_.result.reason)
-            : QStringLiteral("%1 vectors; every port left an input.").arg(record_.result.vectors));
-    start_->setEnabled(true);
+    showVerdict();
+    for (QWidget* w : std::initializer_list<QWidget*>{base_, wiring_, settle_, repeat_, serial_,
+                                                      operator_, folder_, start_}) {
+        w->setEnabled(true);
+    }
+    stop_->setEnabled(false);
     save_->setEnabled(true);
+    // The plug found, where it is not the one chosen, is one click away.
+    const check::CheckResult& r = record_.result;
+    if (r.verdict == check::Verdict::NotTested && r.plugFound && !r.plugFound->empty() &&
+        !r.plugFromProbe) {
+        useFound_->setText(QStringLiteral("Use the plug found: %1").arg(q(r.plugFound->text())));
+        useFound_->show();
+    }
+    status_->setText(r.verdict == check::Verdict::NotTested
+                         ? QStringLiteral("Not tested; every port left an input.")
+                         : QStringLiteral("%1 vectors at %2 us; every port left an input.")
+                               .arg(r.vectors)
+                               .arg(r.settleMicroseconds));
+    fileRun();
+    // Ready for the next card: the scanner's next serial goes straight in.
+    serial_->clear();
+    serial_->setFocus();
     emit checkFinished();
+}
+
+void CardCheckWindow::showVerdict() {
+    const check::CheckResult& r = record_.result;
+    verdict_->setText(QString::fromLatin1(check::verdictCaption(r.verdict)));
+    paint(*verdict_, verdictColour(r.verdict));
+    QStringList lines;
+    if (r.verdict == check::Verdict::NotTested) {
+        lines << q(r.reason);
+    } else if (r.verdict == check::Verdict::Fail) {
+        for (const std::string& line : check::failureSummary(r)) {
+            lines << q(line);
+        }
+        if (lines.size() > kFailingLines) {
+            const int more = int(lines.size()) - (kFailingLines - 1);
+            lines = lines.mid(0, kFailingLines - 1);
+            lines << QStringLiteral("and %1 more: see the table").arg(more);
+        }
+    } else {
+        int wired = 0;
+        for (int pin = 0; pin < card::kLines; ++pin) {
+            wired += r.plug.wires(pin);
+        }
+        lines << QStringLiteral("All %1 wired pins pass.").arg(wired);
+    }
+    if (!r.hint.empty()) {
+        lines << q(r.hint);
+    }
+    failing_->setText(lines.join(QLatin1Char('\n')));
+    failing_->setToolTip(failing_->text());
 }
 
 void CardCheckWindow::showPins() {
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& r = record_.result.pins[std::size_t(pin)];
         QLabel* label = pins_[std::size_t(pin)];
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, r.known ? QColor(check_report::colourOf(r.outcome).red,
-                                                            check_report::colourOf(r.outcome).green,
-                                                            check_report::colourOf(r.outcome).blue)
-                                                   : QColor(240, 240, 240));
-        label->setPalette(palette);
-        label->setToolTip(r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) : QString());
-        QStringList with;
-        for (const int other : r.with) {
-            with << q(card::lineName(other));
+        const QString name = q(card::lineName(pin));
+        label->setText(r.known ? name + QLatin1Char(' ') +
+                                     QString::fromUtf8(check::outcomeSymbol(r.outcome))
+                               : name);
+        paint(*label, r.known ? outcomeColour(r.outcome) : QColor(240, 240, 240));
+        label->setToolTip(
+            r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) +
+                          (r.detail.empty() ? QString() : QStringLiteral(": ") + q(r.detail))
+                    : QString());
+        QString with = pinNames(r.with);
+        if (!r.suspects.empty()) {
+            with += (with.isEmpty() ? QString() : QStringLiteral("; ")) +
+                    QStringLiteral("suspects ") + pinNames(r.suspects);
         }
-        const QStringList cells{q(card::lineName(pin)),
-                                r.known ? QString::fromLatin1(check::outcomeName(r.outcome))
-                                        : QString(),
-                                with.join(QStringLiteral(", ")), q(r.detail)};
+        const QStringList cells{
+            name, r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) : QString(), with,
+            q(r.detail)};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = table_->item(pin, column);
             if (!item) {
@@ -257,10 +525,56 @@ bool CardCheckWindow::saveReport(const QString& path, QString* error) {
     return toolkit::writeFile(path, *report, error);
 }
 
+// Every run filed in the folder chosen: its report and its JSON, under a name of its own
+// that never replaces an earlier one.
+void CardCheckWindow::fileRun() {
+    const QString folder = reportFolder();
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QDir dir(folder);
+    const std::string name =
+        check::freeName(check::fileName(record_), [&dir](const std::string& n) {
+            return dir.exists(q(n) + QStringLiteral(".pdf")) ||
+                   dir.exists(q(n) + QStringLiteral(".json"));
+        });
+    const QString base = dir.filePath(q(name));
+    QString error;
+    const bool filed =
+        toolkit::writeFile(base + QStringLiteral(".json"), check_report::json(record_), &error) &&
+        saveReport(base + QStringLiteral(".pdf"), &error);
+    if (filed) {
+        status_->setText(status_->text() + QStringLiteral(" Filed as %1.pdf and .json in %2")
+                                               .arg(q(name), QDir::toNativeSeparators(folder)));
+        status_->setToolTip(status_->text());
+        return;
+    }
+    status_->setText(QStringLiteral("This run could not be filed: %1").arg(error));
+    status_->setToolTip(status_->text());
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                QStringLiteral("This run could not be filed in %1: %2")
+                                    .arg(QDir::toNativeSeparators(folder), error),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("FilingFailed"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open(); // the next card can wait for it, the event loop need not
+}
+
+void CardCheckWindow::chooseFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Save every run in"), reportFolder());
+    if (!folder.isEmpty()) {
+        setReportFolder(folder);
+    }
+}
+
 void CardCheckWindow::saveClicked() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save report"),
-                                                      QStringLiteral("card-check.pdf"),
-                                                      QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
+    const QString folder = reportFolder().isEmpty() ? QDir::currentPath() : reportFolder();
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save report"),
+                                     QDir(folder).filePath(reportName() + QStringLiteral(".pdf")),
+                                     QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
     if (path.isEmpty()) {
         return;
     }

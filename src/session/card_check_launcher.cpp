@@ -28,10 +28,21 @@ void CardCheckLauncher::open() {
             form_.setEnabled(false);
             return card::Refusal();
         };
-        // Used only while the simulated card answers: the plug is put in as wired.
-        setup.plugIn = [this](const card::Plug& plug) { session_.simulatedCard().setPlug(plug); };
+        // On a simulated card with no plug the check puts its own in for the run and takes
+        // it out again after; one fitted in the simulated card's window stays, so that a
+        // wrong plug can be practised.
+        setup.plugIn = [this](const card::Plug& plug) {
+            if (session_.simulatedCard().plug().empty()) {
+                session_.simulatedCard().setPlug(plug);
+                plugLent_ = true;
+            }
+        };
         window_ = std::make_unique<CardCheckWindow>(std::move(setup));
         connect(window_.get(), &CardCheckWindow::checkFinished, this, [this] {
+            if (plugLent_) {
+                session_.simulatedCard().setPlug({});
+                plugLent_ = false;
+            }
             form_.setEnabled(true);
             form_.rewriteCardState();
         });

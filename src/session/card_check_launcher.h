@@ -26,4 +26,5 @@ private:
     CardSession& session_;
     MainForm& form_;
     std::unique_ptr<CardCheckWindow> window_;
+    bool plugLent_ = false; // the check's plug is in the simulated card for its run
 };

@@ -105,9 +105,10 @@ TEST_P(CheckSetup, TellsWhatIsWrongWithTheBenchOrTheCard) {
     const std::string said = r.verdict == Verdict::NotTested ? r.reason : r.hint;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
     const card::Plug checked = c.options.plug ? *c.options.plug : r.plug;
+    EXPECT_EQ(r.plugFromProbe, !c.options.plug);
     for (int p = 0; p < card::kLines; ++p) {
         const std::string name = card::lineName(p);
-        Outcome expected = !checked.wires(p) && (c.options.plug || r.plugFromProbe)
+        Outcome expected = !checked.wires(p) && (c.options.plug || !r.plug.empty())
                                ? Outcome::Unused
                            : c.verdict == Verdict::NotTested ? Outcome::NotTested
                                                              : Outcome::Pass;
@@ -368,12 +369,18 @@ TEST(CardCheck, TheFailingPinsInWords) {
     r.pins[3] = {Outcome::StuckLow, {}, {3, 11}, "", true};
     r.pins[11] = {Outcome::StuckLow, {}, {3, 11}, "", true};
     r.pins[4] = {Outcome::Crossed, {13}, {}, "", true};
-    r.pins[20] = {Outcome::Short, {16, 21}, {}, "", true};
+    r.pins[8] = {Outcome::Short, {9, 1}, {}, "", true};
+    r.pins[9] = {Outcome::Short, {0, 8}, {}, "", true};
+    r.pins[0] = {Outcome::Short, {9, 1}, {}, "", true};
+    r.pins[1] = {Outcome::Short, {0, 8}, {}, "", true};
+    r.pins[20] = {Outcome::Short, {16, 21}, {}, "", true}; // its partners pass
     r.pins[22] = {Outcome::Marginal, {}, {}, "", true};
+    r.pins[23] = {Outcome::Marginal, {}, {}, "", true};
     EXPECT_EQ(check::failureSummary(r),
-              (std::vector<std::string>{"A3, B3: stuck low (suspects: A3, B3)",
-                                        "A4: crossed (carries B5)", "C4: short with C0, C5",
-                                        "C6: marginal"}));
+              (std::vector<std::string>{
+                  "A0, A1, B0, B1: shorted together",
+                  "A3, B3: stuck low (suspects: the fault is in one of A3, B3)",
+                  "A4: crossed (carries B5)", "C4: short with C0, C5", "C6, C7: marginal"}));
     EXPECT_TRUE(check::failureSummary(check::notTested(std::nullopt, "x")).empty());
 }
 

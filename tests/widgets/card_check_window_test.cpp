@@ -8,10 +8,19 @@
 #include "support/tester_windows.h"
 #include "toolkit/gated_timer.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +49,27 @@ template <typename T> T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
+QString text(QWidget& w, const char* name) {
+    return child<QLabel>(w, name)->text();
+}
+
+// The window on the simulated card with the usual plug fitted, and what reached the card.
+struct OnCard {
+    OnCard() { card.setPlug(*card::Plug::parse(card::kDefaultPlug)); }
+    CardCheckWindow::Setup setup() {
+        CardCheckWindow::Setup s;
+        s.driver = &recorder;
+        s.driverName = [] { return std::string("simulated"); };
+        return s;
+    }
+    simulated::SimulatedCard card;
+    RecordingDriver recorder{&card};
+};
+
+bool endsAllInput(const RecordingDriver& recorder, std::int16_t control) {
+    return !recorder.calls.empty() && recorder.calls.back() == testing_support::out(control, 0x9B);
+}
+
 } // namespace
 
 class CardCheckWindowTest : public QObject {
@@ -47,7 +77,22 @@ class CardCheckWindowTest : public QObject {
 private slots:
     void findsAFaultAndSavesTheReport();
     void openedFromTheMainWindowStopsItAndRestoresTheCard();
+    void openedFromTheMainWindowLeavesAPlugFittedThere();
     void aRefusedCardIsNotTested();
+    void aScannersReturnInSerialStartsAndSerialIsReadyAgain();
+    void returnStartsFromAnywhereInTheWindow();
+    void stopAndEscapeEndTheRunAllInput_data();
+    void stopAndEscapeEndTheRunAllInput();
+    void closingMidRunLeavesEveryPortAnInput();
+    void theBaseTypedIsTheBaseChecked();
+    void theVerdictIsTheLargestThingAndTheFailingPinsAreInWords();
+    void thePinMapSaysEachResultInASymbolWithALegend();
+    void theProgressBarOnlyGoesUp();
+    void aWrongPlugIsOfferedTheOneFound();
+    void thePlugCanBeTakenAsFound();
+    void everyRunIsFiledInTheFolderNeverOverwriting();
+    void aRunThatCannotBeFiledSaysSoInABox();
+    void fitsAnEightHundredBySixHundredScreen();
 };
 
 void CardCheckWindowTest::findsAFaultAndSavesTheReport() {
@@ -122,6 +167,24 @@ void CardCheckWindowTest::openedFromTheMainWindowStopsItAndRestoresTheCard() {
     QCOMPARE(windows.session.simulatedCard().controlRegister(), 0x8B);
     QCOMPARE(windows.session.simulatedCard().latch(0), 0);
     QCOMPARE(testing_support::shownByte(windows.form, 0), 0);
+    // The simulated card had no plug: the check put its own in for the run, and out again.
+    QVERIFY(windows.session.simulatedCard().plug().empty());
+}
+
+void CardCheckWindowTest::openedFromTheMainWindowLeavesAPlugFittedThere() {
+    SessionWindows windows("libno-such-8255.so", CardSession::CardChoice::SimulatedOnly);
+    windows.session.simulatedCard().setPlug(*card::Plug::parse("A-C"));
+    testing_support::lockAndConfirm(windows.form, QStringLiteral("300"), false, true, true);
+    CardCheckLauncher launcher(windows.session, windows.form);
+    launcher.open();
+    CardCheckWindow* window = launcher.window();
+    QTRY_VERIFY(window->isVisible());
+    QTest::mouseClick(child<QPushButton>(*window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window->running());
+    QCOMPARE(text(*window, "Verdict"), QStringLiteral("NOT TESTED"));
+    QVERIFY(text(*window, "Failing")
+                .contains(QLatin1String("the plug fitted joins A-C, not A-B,CL-CH as chosen")));
+    QCOMPARE(windows.session.simulatedCard().plug().text(), std::string("A-C"));
 }
 
 void CardCheckWindowTest::aRefusedCardIsNotTested() {
@@ -136,10 +199,306 @@ void CardCheckWindowTest::aRefusedCardIsNotTested() {
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Start")), Qt::LeftButton);
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("Verdict"))->text(),
              QStringLiteral("NOT TESTED"));
-    QVERIFY(window.findChild<QLabel*>(QStringLiteral("Status"))
-                ->text()
-                .contains(QLatin1String("process 7")));
+    QVERIFY(text(window, "Failing").contains(QLatin1String("process 7")));
     QVERIFY2(recorder.calls.empty(), "nothing touched");
+    // Not tested is never shown as passed: every wired pin says so.
+    QCOMPARE(window.record().result.pins[0].outcome, check::Outcome::NotTested);
+    QCOMPARE(child<QTableWidget>(window, "Results")->item(0, 1)->text(),
+             QStringLiteral("not-tested"));
+}
+
+void CardCheckWindowTest::aScannersReturnInSerialStartsAndSerialIsReadyAgain() {
+    OnCard bench;
+    CardCheckWindow window(bench.setup());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* serial = child<QLineEdit>(window, "Serial");
+    QCOMPARE(QApplication::focusWidget(), serial);
+    QTest::keyClicks(serial, QStringLiteral("K-0042"));
+    QTest::keyClick(serial, Qt::Key_Return);
+    QVERIFY(window.running());
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+    QCOMPARE(window.record().serial, std::string("K-0042"));
+    QVERIFY(serial->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), serial);
+    // The next card's serial goes in; the verdict stays until the next start.
+    QTest::keyClicks(serial, QStringLiteral("K-0043"));
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+    QTest::keyClick(serial, Qt::Key_Enter);
+    QVERIFY(window.running());
+    QVERIFY(text(window, "Verdict").isEmpty());
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(window.record().serial, std::string("K-0043"));
+}
+
+void CardCheckWindowTest::returnStartsFromAnywhereInTheWindow() {
+    for (const char* name : {"Operator", "Base", "Settle", "Repeat", "SaveReport"}) {
+        OnCard bench;
+        CardCheckWindow window(bench.setup());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* where = child<QWidget>(window, name);
+        where->setEnabled(true);
+        where->setFocus();
+        QTest::keyClick(where, Qt::Key_Return);
+        QVERIFY2(window.running(), name);
+        QTRY_VERIFY(!window.running());
+    }
+}
+
+void CardCheckWindowTest::stopAndEscapeEndTheRunAllInput_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void CardCheckWindowTest::stopAndEscapeEndTheRunAllInput() {
+    QFETCH(bool, escape);
+    OnCard bench;
+    CardCheckWindow window(bench.setup());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    child<QSpinBox>(window, "Settle")->setValue(20000); // slow enough to stop midway
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(bench.recorder.calls.size() > 30);
+    QVERIFY(window.running());
+    if (escape) {
+        QTest::keyClick(&window, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(child<QPushButton>(window, "Stop"), Qt::LeftButton);
+    }
+    QVERIFY(!window.running());
+    QVERIFY(endsAllInput(bench.recorder, 0x303));
+    QCOMPARE(bench.card.controlRegister(), 0x9B);
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("NOT TESTED"));
+    QVERIFY(text(window, "Failing").contains(QLatin1String("stopped by the operator")));
+    for (const auto& pin : window.record().result.pins) {
+        QCOMPARE(pin.outcome, check::Outcome::NotTested);
+    }
+}
+
+void CardCheckWindowTest::closingMidRunLeavesEveryPortAnInput() {
+    OnCard bench;
+    CardCheckWindow window(bench.setup());
+    int finished = 0;
+    connect(&window, &CardCheckWindow::checkFinished, [&finished] { ++finished; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    child<QSpinBox>(window, "Settle")->setValue(20000);
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(bench.recorder.calls.size() > 30);
+    QVERIFY(window.close());
+    QVERIFY(!window.running());
+    QCOMPARE(finished, 1);
+    QVERIFY(endsAllInput(bench.recorder, 0x303));
+    QCOMPARE(window.record().result.verdict, check::Verdict::NotTested);
+    QCOMPARE(window.record().result.reason, std::string("the window was closed"));
+}
+
+void CardCheckWindowTest::theBaseTypedIsTheBaseChecked() {
+    OnCard bench;
+    bench.card.setBase(0x31A);
+    CardCheckWindow window(bench.setup());
+    window.show();
+    auto* base = child<QLineEdit>(window, "Base");
+    base->selectAll();
+    QTest::keyClicks(base, QStringLiteral("31a"));
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+    QCOMPARE(window.record().base, std::int16_t(0x31A));
+    for (const auto& call : bench.recorder.calls) {
+        QVERIFY2(call.port >= 0x31A && call.port <= 0x31D, "only the base typed");
+    }
+    // Typed wrong, it is refused and nothing is touched.
+    bench.recorder.clear();
+    base->selectAll();
+    QTest::keyClicks(base, QStringLiteral("320"));
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QVERIFY(!window.running());
+    QVERIFY(bench.recorder.calls.empty());
+    QVERIFY(text(window, "Status").contains(QLatin1String("300 to 31F")));
+}
+
+void CardCheckWindowTest::theVerdictIsTheLargestThingAndTheFailingPinsAreInWords() {
+    OnCard bench;
+    bench.card.setFaults({Fault{Kind::StuckLow, 11}, Fault{Kind::Short, 17, 18}});
+    CardCheckWindow window(bench.setup());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    auto* verdict = child<QLabel>(window, "Verdict");
+    QCOMPARE(verdict->text(), QStringLiteral("FAIL"));
+    for (QWidget* other : window.findChildren<QWidget*>()) {
+        if (other != verdict && other->isVisible()) {
+            QVERIFY2(QFontInfo(other->font()).pixelSize() * 2 <
+                         QFontInfo(verdict->font()).pixelSize(),
+                     qPrintable(other->objectName()));
+        }
+    }
+    QCOMPARE(verdict->palette().color(QPalette::Window), QColor(192, 0, 0));
+    const QString failing = text(window, "Failing");
+    QVERIFY2(failing.contains(QLatin1String("A3, B3: stuck low")), qPrintable(failing));
+    QVERIFY2(failing.contains(QLatin1String("C1, C2, C5, C6: shorted together")),
+             qPrintable(failing));
+    QVERIFY(!failing.contains(QLatin1String("A0")));
+}
+
+void CardCheckWindowTest::thePinMapSaysEachResultInASymbolWithALegend() {
+    OnCard bench;
+    bench.card.setFault(Fault{Kind::StuckLow, 11});
+    CardCheckWindow window(bench.setup());
+    window.show();
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "PinB3"), QStringLiteral("B3 L"));
+    QCOMPARE(text(window, "PinA0"), QStringLiteral("A0 \u2713"));
+    const QString legend = text(window, "Legend");
+    for (const char* entry :
+         {"\u2713 pass", "H stuck-high", "L stuck-low", "S short", "X crossed", "M marginal",
+          "I intermittent", "D dead-port", "K latch-not-cleared", "? not-tested", "- unused"}) {
+        QVERIFY2(legend.contains(QString::fromUtf8(entry)), entry);
+    }
+    QVERIFY(child<QLabel>(window, "Legend")->toolTip().contains(QLatin1String("stays low")));
+}
+
+void CardCheckWindowTest::theProgressBarOnlyGoesUp() {
+    OnCard bench;
+    bench.card.setFaults({Fault{Kind::Short, 1, 2}});
+    CardCheckWindow window(bench.setup());
+    window.show();
+    auto* progress = child<QProgressBar>(window, "Progress");
+    QList<int> values;
+    connect(progress, &QProgressBar::valueChanged, [&values](int v) { values << v; });
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QVERIFY(values.size() > 10);
+    for (int i = 2; i < values.size(); ++i) { // 0 at the start, then up only
+        QVERIFY2(values[i] >= values[i - 1], qPrintable(QString::number(i)));
+    }
+    QCOMPARE(values.last(), 100);
+}
+
+void CardCheckWindowTest::aWrongPlugIsOfferedTheOneFound() {
+    OnCard bench;
+    bench.card.setPlug(*card::Plug::parse("A-C"));
+    CardCheckWindow window(bench.setup());
+    window.show();
+    child<QComboBox>(window, "Wiring")->setCurrentText(QStringLiteral("A-B"));
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("NOT TESTED"));
+    QVERIFY(text(window, "Failing")
+                .contains(QLatin1String("the plug fitted joins A-C, not A-B as chosen")));
+    auto* use = child<QPushButton>(window, "UseFoundPlug");
+    QVERIFY(use->isVisible());
+    QCOMPARE(use->text(), QStringLiteral("Use the plug found: A-C"));
+    QTest::mouseClick(use, Qt::LeftButton);
+    QCOMPARE(child<QComboBox>(window, "Wiring")->currentText(), QStringLiteral("A-C"));
+    QVERIFY(!use->isVisible());
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+}
+
+void CardCheckWindowTest::thePlugCanBeTakenAsFound() {
+    OnCard bench;
+    bench.card.setPlug(*card::Plug::parse("B-C"));
+    CardCheckWindow window(bench.setup());
+    window.show();
+    child<QComboBox>(window, "Wiring")->setCurrentText(QStringLiteral("auto"));
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+    QCOMPARE(window.record().wiring, std::vector<std::string>{"B-C"});
+    QVERIFY(window.record().result.plugFromProbe);
+}
+
+void CardCheckWindowTest::everyRunIsFiledInTheFolderNeverOverwriting() {
+    QTemporaryDir dir;
+    OnCard bench;
+    CardCheckWindow::Setup setup = bench.setup();
+    setup.reportFolder = dir.path();
+    CardCheckWindow window(std::move(setup));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (int run = 0; run < 2; ++run) {
+        QTest::keyClicks(child<QLineEdit>(window, "Serial"), QStringLiteral("SN 7/a"));
+        QTest::keyClick(child<QLineEdit>(window, "Serial"), Qt::Key_Return);
+        QTRY_VERIFY(!window.running());
+    }
+    bench.card.setFault(Fault{Kind::NoCard});
+    QTest::keyClicks(child<QLineEdit>(window, "Serial"), QStringLiteral("SN 8"));
+    QTest::keyClick(child<QLineEdit>(window, "Serial"), Qt::Key_Return);
+    QTRY_VERIFY(!window.running());
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 6);
+    const QString name = window.reportName();
+    QVERIFY2(QRegularExpression(QStringLiteral("^SN_8_\\d{4}-\\d\\d-\\d\\d_\\d{6}_not-tested$"))
+                 .match(name)
+                 .hasMatch(),
+             qPrintable(name));
+    QVERIFY(files.contains(name + QStringLiteral(".json")));
+    QVERIFY(files.contains(name + QStringLiteral(".pdf")));
+    int passes = 0;
+    for (const QString& file : files) {
+        if (file.endsWith(QLatin1String(".json"))) {
+            QFile json(dir.filePath(file));
+            QVERIFY(json.open(QIODevice::ReadOnly));
+            const QJsonObject o = QJsonDocument::fromJson(json.readAll()).object();
+            QVERIFY2(file.startsWith(o.value(QStringLiteral("serial")).toString() ==
+                                             QStringLiteral("SN 7/a")
+                                         ? QStringLiteral("SN_7_a_")
+                                         : QStringLiteral("SN_8_")),
+                     qPrintable(file));
+            QVERIFY(file.contains(o.value(QStringLiteral("verdict")).toString()));
+            passes += o.value(QStringLiteral("verdict")).toString() == QStringLiteral("pass");
+        } else {
+            QFile pdf(dir.filePath(file));
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+    }
+    QCOMPARE(passes, 2); // the same serial twice, within a second or not: two records
+    QVERIFY(text(window, "Status").contains(name));
+}
+
+void CardCheckWindowTest::aRunThatCannotBeFiledSaysSoInABox() {
+    QTemporaryDir dir;
+    OnCard bench;
+    CardCheckWindow::Setup setup = bench.setup();
+    setup.reportFolder = dir.filePath(QStringLiteral("no-such-folder"));
+    CardCheckWindow window(std::move(setup));
+    window.show();
+    QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
+    QTRY_VERIFY(!window.running());
+    QVERIFY(text(window, "Status").contains(QLatin1String("could not be filed")));
+    auto* box = window.findChild<QMessageBox*>(QStringLiteral("FilingFailed"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY(box->text().contains(QLatin1String("no-such-folder")));
+    box->accept();
+}
+
+// At 800x600, and at 1600x1200 at 200 % (the same logical size, which the test's second
+// run checks with QT_SCALE_FACTOR=2), with room for a window manager's frame.
+void CardCheckWindowTest::fitsAnEightHundredBySixHundredScreen() {
+    OnCard bench;
+    CardCheckWindow window(bench.setup());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize least = window.minimumSizeHint();
+    QVERIFY2(least.width() <= 790 && least.height() <= 540,
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+    window.resize(least);
+    QTest::qWait(0);
+    for (const char* name : {"SaveReport", "Start", "Stop", "Verdict", "Results"}) {
+        QWidget* w = child<QWidget>(window, name);
+        const QRect inWindow(w->mapTo(&window, QPoint(0, 0)), w->size());
+        QVERIFY2(window.rect().contains(inWindow), name);
+    }
 }
 
 QTEST_MAIN(CardCheckWindowTest)

@@ -48,7 +48,7 @@ void PlainTextTest::everyLabelIsPlainText_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("status");
     QTest::newRow("Card Check, refused") << "check"
-                                         << "Status";
+                                         << "Failing";
     QTest::newRow("Input Monitor, refused") << "monitor"
                                             << "Status";
     QTest::newRow("simulated card") << "simulated"
