@@ -2,8 +2,8 @@
 
 #include "card_access/card_access.h"
 #include "check/card_check.h"
-#include "check/settle.h"
 #include "check/record.h"
+#include "check/settle.h"
 #include "check_report/check_report.h"
 #include "driver/real_card.h"
 #include "files/output.h"
@@ -140,9 +140,8 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
     if (!refused) {
         record.driver = access.driverName();
         record.note = access.recordNote();
-        check::CardCheck run(
-            access.driver(), {command.base, wiring, command.settleMicroseconds},
-            check::settleFor);
+        check::CardCheck run(access.driver(), {command.base, wiring, command.settleMicroseconds},
+                             check::settleFor);
         while (run.step()) {
             if (const int signal = interruptedBy.load()) {
                 run.cancel(signal == SIGINT ? "interrupted (Ctrl+C)" : "stopped (SIGTERM)");
