@@ -5,7 +5,9 @@
 # window off the main window's address box and lock toggle and stacked below it; the Input
 # Monitor and the Card Check opened from the main window, and every window's frame on the
 # screen. At 1920x1080, where there is room for all four: the simulated card's window right
-# of the main window, level with it, and no window covering another.
+# of the main window, level with it, and no window covering another. The main window keeps
+# the focus with the simulated card's window open; the designed frames' hints; the dialog
+# as asked over many locks, with a window manager and without.
 #
 #   window_manager_test.sh PROGRAM ARTIFACTS_DIR
 set -euo pipefail
@@ -62,20 +64,14 @@ done
     bad "the simulated card's window ($bx,$by ${bw}x$bh) covers the address row"
 import -window root "$artifacts/window-manager.png"
 
-dialog=""
-for _ in 1 2 3; do
-    xdotool mousemove $((mx + 56)) $((my + 84)) click 1
-    xdotool windowfocus --sync "$main" 2>/dev/null || true
-    sleep 0.3
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 50 31F
-    xdotool key Return
-    for _ in $(seq 30); do
-        dialog=$(xdotool search --onlyvisible --name "^Korvix Card Setting\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$dialog" ] && break 2
-        sleep 0.1
-    done
-done
+# The main window keeps the focus with the simulated card's window open beside it: the
+# address is typed at once, without a click, and the first lock opens the dialog.
+active=$(xdotool getactivewindow 2>/dev/null || true)
+[ "$active" = "$main" ] && ok "the main window has the focus" ||
+    bad "the focus is on $(xdotool getwindowname "$active" 2>/dev/null || echo nothing)"
+xdotool type --delay 50 31F
+xdotool key Return
+dialog=$(timeout 5 xdotool search --sync --onlyvisible --name "^Korvix Card Setting\$" 2>/dev/null | head -n 1 || true)
 if [ -z "$dialog" ]; then
     import -window root "$artifacts/window-manager-no-dialog.png"
     bad "the settings dialog did not open (the screen is in window-manager-no-dialog.png)"
@@ -96,6 +92,54 @@ else
     bad "dialog frame at $dx,$dy ${dw}x$dh: centre $dcx,$dcy"
 fi
 import -window root "$artifacts/window-manager-dialog.png"
+
+# What the designed frames ask of the window manager (Motif hints: flags, functions,
+# decorations): the dialog a title and a border, moved and nothing else; the main window
+# no maximise and no resizing. The dialog is a dialog, transient for the main window.
+motif() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ' '; }
+[ "$(motif "$dialog")" = "0x3,0x4,0xa,0x0,0x0" ] && ok "the dialog asks for a title and a border only" ||
+    bad "the dialog's Motif hints: $(motif "$dialog")"
+[ "$(motif "$main")" = "0x3,0x2c,0x3a,0x0,0x0" ] && ok "the main window asks for no maximise button" ||
+    bad "the main window's Motif hints: $(motif "$main")"
+xprop -id "$dialog" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+    ok "the settings dialog is a dialog" || bad "dialog type: $(xprop -id "$dialog" _NET_WM_WINDOW_TYPE)"
+transient=$(xprop -id "$dialog" WM_TRANSIENT_FOR | sed -n 's/.*# //p')
+[ "$((transient))" = "$main" ] && ok "the dialog is transient for the main window" ||
+    bad "the dialog is transient for ${transient:-nothing}, not $main"
+
+# Many locks, with the dialog left open and after its OK: each lock leaves the dialog
+# mapped, and each OK unmapped, as the toolkit has it (the dialog is moved off the
+# address row first, so the clicks reach the main window).
+map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
+reaches() { # window id, map state: 0 once the window is in it, within 3 s
+    for _ in $(seq 30); do
+        [ "$(map_state "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+lock_rounds() { # main id, dialog id, rounds -> how many times the dialog was not as asked
+    local mx my ox oy missed=0
+    read -r mx my _ _ < <(client "$1")
+    read -r ox oy _ _ < <(client "$2")
+    for round in $(seq "$3"); do
+        if [ $((round % 2)) -eq 0 ]; then
+            xdotool mousemove $((ox + 100)) $((oy + 264)) click 1 # OK
+            reaches "$2" IsUnMapped || missed=$((missed + 1))
+        fi
+        xdotool mousemove $((mx + 140)) $((my + 84)) click 1 # the lock toggle: unlock
+        sleep 0.2
+        xdotool mousemove $((mx + 56)) $((my + 84)) click 1 # the address box
+        xdotool key Return
+        reaches "$2" IsViewable || missed=$((missed + 1))
+    done
+    echo "$missed"
+}
+xdotool windowmove "$dialog" 700 440
+sleep 0.5
+missed=$(lock_rounds "$main" "$dialog" 30)
+[ "$missed" -eq 0 ] && ok "30 locks, 15 after OK: the dialog mapped every time and unmapped at each OK" ||
+    { bad "the dialog was not as asked $missed times in 30 locks"; import -window root "$artifacts/window-manager-locks.png"; }
 read -r ox oy _ _ < <(client "$dialog")
 xdotool mousemove $((ox + (120 + 2775 / 2) / 15)) $((oy + (3720 + 495 / 2) / 15)) click 1 # OK
 sleep 0.5
@@ -188,4 +232,31 @@ for a in 0 1 2; do
 done
 if [ $apart -eq 1 ]; then ok "at 1920x1080 no window covers another"; fi
 import -window root "$artifacts/window-manager-1920x1080.png"
+
+# Without a window manager nobody clears a hidden window's state: locked again and
+# again, the dialog still says "skip taskbar" once.
+mkdir -p "$work/bare"
+start_xvfb "$work/bare" || { bad "no bare X server"; exit 1; }
+pids+=("$xvfb_pid")
+"${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$program" --simulated \
+    >"$work/bare.log" 2>&1 &
+pids+=($!)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)
+sleep 1
+read -r mx my _ _ < <(client "$main")
+xdotool mousemove $((mx + 56)) $((my + 84)) click 1
+xdotool type --delay 50 300
+xdotool key Return
+dialog=$(timeout 5 xdotool search --sync --onlyvisible --name "^Korvix Card Setting\$" 2>/dev/null | head -n 1 || true)
+if [ -z "$dialog" ]; then
+    bad "without a window manager the settings dialog did not open"
+else
+    xdotool windowmove "$dialog" 700 440
+    sleep 0.3
+    missed=$(lock_rounds "$main" "$dialog" 10)
+    skips=$(xprop -id "$dialog" _NET_WM_STATE | grep -o _NET_WM_STATE_SKIP_TASKBAR | wc -l)
+    [ "$missed" -eq 0 ] && [ "$skips" -eq 1 ] &&
+        ok "without a window manager, after 10 locks: the dialog as asked each time, skip taskbar once" ||
+        bad "without a window manager: $missed locks missed, skip taskbar $skips times"
+fi
 exit $fail
