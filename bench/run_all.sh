@@ -22,10 +22,10 @@ xdisplay=:$(cat "$work/display")
 
 if $quick; then
     runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01 monitor=1 monitor_memory=1
-    settle_rounds=1
+    settle_rounds=1 headless_runs=1 headless_seconds=0.1
 else
     runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5 monitor=10 monitor_memory=600
-    settle_rounds=21
+    settle_rounds=21 headless_runs=101 headless_seconds=2
 fi
 
 echo "== start-up, exec to the main window first shown"
@@ -34,6 +34,12 @@ QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" "$build/bench/startup_pro
 # reach one.
 if command -v dbus-run-session >/dev/null; then bus=(dbus-run-session --); else bus=(); fi
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "${bus[@]}" "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
+echo "== the headless commands, against C programs doing as much"
+export KORVIX_CARD_LOCK=$work/card.lock
+"$build/bench/headless_bench" check "$build/bin/korvix-card-tester" "$build/bench/hello_line" "$headless_runs"
+"$build/bench/headless_bench" monitor "$build/bin/korvix-card-tester" "$build/bench/read_loop" \
+    "$build/tests/fake_drivers" "$headless_seconds" "$(( (headless_runs + 9) / 10 ))"
+unset KORVIX_CARD_LOCK
 echo "== idle, only the clock ticking"
 QT_QPA_PLATFORM=offscreen bench/idle_cpu.sh "$build/bin/korvix-card-tester" "$idle"
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/idle_cpu.sh "$build/bin/korvix-card-tester" "$idle"

@@ -4,7 +4,10 @@
 // first paint done, and peak RSS. Prints minimum, median and maximum, and the tester's
 // ratios of medians to each minimal program.
 //
-//   startup_bench PROBE [runs]      (default 20 runs of each)
+//   startup_bench PROBE [runs] [BASELINE_PROBE]      (default 20 runs of each)
+//
+// With a baseline probe (another build's), its tester is started in the same rounds, and
+// the tester's ratios to it are printed too: how a change moved the start.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -80,19 +83,23 @@ template <typename T> std::string spread(std::vector<T> values, const char* form
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fputs("usage: startup_bench PROBE [runs]\n", stderr);
+        std::fputs("usage: startup_bench PROBE [runs] [BASELINE_PROBE]\n", stderr);
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    constexpr int kKinds = 4;
-    const char* const kinds[kKinds] = {"minimal", "minimal-text", "tester", "tester-simulated"};
-    std::vector<double> mapped[kKinds];
-    std::vector<double> painted[kKinds];
-    std::vector<long> rss[kKinds];
+    const char* baseline = argc > 3 ? argv[3] : nullptr;
+    const int kKinds = baseline ? 5 : 4;
+    const char* const kinds[5] = {"minimal", "minimal-text", "tester", "tester-simulated",
+                                  "tester"};
+    const char* const names[5] = {"minimal", "minimal-text", "tester", "tester-simulated",
+                                  "baseline tester"};
+    std::vector<double> mapped[5];
+    std::vector<double> painted[5];
+    std::vector<long> rss[5];
     for (int i = 0; i < runs; ++i) {
         for (int k = 0; k < kKinds; ++k) {
             Run run{};
-            if (!startOnce(argv[1], kinds[k], run)) {
+            if (!startOnce(k == 4 ? baseline : argv[1], kinds[k], run)) {
                 std::fprintf(stderr, "the %s probe did not show its window\n", kinds[k]);
                 return 1;
             }
@@ -105,14 +112,17 @@ int main(int argc, char* argv[]) {
     std::printf("platform %s, %d runs each, interleaved; min / median / max:\n",
                 platform ? platform : "(default)", runs);
     for (int k = 0; k < kKinds; ++k) {
-        std::printf("  %-16s mapped %s  painted %s  peak RSS %s\n", kinds[k],
+        std::printf("  %-16s mapped %s  painted %s  peak RSS %s\n", names[k],
                     spread(mapped[k], "%5.1f /%5.1f /%5.1f ms").c_str(),
                     spread(painted[k], "%5.1f /%5.1f /%5.1f ms").c_str(),
                     spread(rss[k], "%6.0f /%6.0f /%6.0f KiB").c_str());
     }
-    for (int t = 2; t < kKinds; ++t) {
-        for (int k = 0; k < 2; ++k) {
-            std::printf("  %s / %s: mapped %.3f, painted %.3f, RSS %.3f\n", kinds[t], kinds[k],
+    for (int t = 2; t < 4; ++t) {
+        for (int k = 0; k < (baseline ? 5 : 2); ++k) {
+            if (k >= 2 && k < 4) {
+                continue;
+            }
+            std::printf("  %s / %s: mapped %.3f, painted %.3f, RSS %.3f\n", names[t], names[k],
                         median(mapped[t]) / median(mapped[k]),
                         median(painted[t]) / median(painted[k]),
                         double(median(rss[t])) / double(median(rss[k])));

@@ -5,7 +5,7 @@
 // exposed (mapped, on X), and when that first paint was done; then ends at once.
 //
 //   startup_probe tester|tester-simulated|minimal|minimal-text
-#include "session/tester.h"
+#include "commands/program.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -60,13 +60,13 @@ int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "tester") == 0) {
         char* args[] = {argv[0], nullptr};
         int count = 1;
-        return runTester(count, args, driver::startProgram(count, args), watch);
+        return runProgram(count, args, driver::startProgram(count, args), runWindowsModule, watch);
     }
     if (argc == 2 && std::strcmp(argv[1], "tester-simulated") == 0) {
         char simulated[] = "--simulated";
         char* args[] = {argv[0], simulated, nullptr};
         int count = 2;
-        return runTester(count, args, driver::startProgram(count, args), watch);
+        return runProgram(count, args, driver::startProgram(count, args), runWindowsModule, watch);
     }
     if (argc == 2 &&
         (std::strcmp(argv[1], "minimal") == 0 || std::strcmp(argv[1], "minimal-text") == 0)) {

@@ -2,6 +2,7 @@
 // links Qt Gui alone, loaded only when a PDF is asked for.
 #include "check_report/report_pdf.h"
 #include "check_report/check_report.h"
+#include "modules/module_export.h"
 
 #include "card/hex_text.h"
 #include "card/lines.h"

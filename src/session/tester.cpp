@@ -4,9 +4,7 @@
 #include "card/encoding.h"
 #include "card_access/card_access.h"
 #include "check_window/card_check_window.h"
-#include "commands/check_command.h"
-#include "commands/command_line.h"
-#include "commands/monitor_command.h"
+#include "commands/window_start.h"
 #include "driver/real_card.h"
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
@@ -24,7 +22,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -93,53 +90,30 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard)
 
 } // namespace
 
-int runTester(int argc, char* argv[], driver::ProgramStart start,
-              const std::function<void(QWidget&)>& afterShow) {
-    // Read once the capabilities are gone, and before the toolkit starts, so --help and
-    // --version need no display. With the port capability the card was taken at start
-    // (the lock, then the library); without it, at the first card access.
-    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
-    std::unique_ptr<driver::RealCard> realCard = std::move(start.card);
-    if (!line.wantsRealCard()) {
-        realCard->release(); // taken at start for a command line that turned out not to want it
-    }
-    const bool simulatedOnly = line.action == CommandLine::Action::Run && line.windows.simulated;
-    switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs(helpText("korvix-card-tester", line.help).c_str(), stdout);
-        return 0;
-    case CommandLine::Action::Version:
-        std::puts("korvix-card-tester " KORVIX_VERSION);
-        return 0;
-    case CommandLine::Action::Error:
-        std::fprintf(stderr, "korvix-card-tester: %s\nTry 'korvix-card-tester --help'.\n",
-                     line.error.c_str());
-        return 2;
-    case CommandLine::Action::Check:
-        return runCheckCommand(line.check, std::move(realCard));
-    case CommandLine::Action::Monitor:
-        return runMonitorCommand(line.monitor, std::move(realCard));
-    case CommandLine::Action::Run:
-        break;
-    }
-
+int runWindows(WindowStart& start) {
+    // From the program's name alone: nothing on the command line is a Qt option.
+    static int argc = 1;
+    static char name[] = "korvix-card-tester";
+    static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
 
-    if (line.windows.window == WindowCommand::Window::Check) {
-        return runCheckWindow(line.windows.simulated, std::move(realCard));
+    const WindowCommand& line = start.command;
+    std::unique_ptr<driver::RealCard> realCard = std::move(start.realCard);
+    if (line.window == WindowCommand::Window::Check) {
+        return runCheckWindow(line.simulated, std::move(realCard));
     }
-    if (line.windows.window == WindowCommand::Window::Monitor) {
-        return runMonitorWindow(line.windows.simulated, std::move(realCard));
+    if (line.window == WindowCommand::Window::Monitor) {
+        return runMonitorWindow(line.simulated, std::move(realCard));
     }
 
     toolkit::QtMessageService messages;
     CardSession session(messages, std::move(realCard),
-                        simulatedOnly ? CardSession::CardChoice::SimulatedOnly
-                                      : CardSession::CardChoice::LibraryOrSimulated);
-    if (start.grantAtStart && !simulatedOnly) {
+                        line.simulated ? CardSession::CardChoice::SimulatedOnly
+                                       : CardSession::CardChoice::LibraryOrSimulated);
+    if (start.grantAtStart && !line.simulated) {
         session.portGrantTakenAtStart();
     }
     MainForm form(session.driver(), messages);
@@ -149,8 +123,8 @@ int runTester(int argc, char* argv[], driver::ProgramStart start,
     setIconAfterFirstPaint(form);
     new CardCheckLauncher(session, form); // children of the form
     new InputMonitorLauncher(session, form);
-    if (afterShow) {
-        afterShow(form);
+    if (start.afterShow) {
+        start.afterShow(form);
     }
     return QApplication::exec();
 }

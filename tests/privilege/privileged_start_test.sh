@@ -17,6 +17,9 @@
 # platform starts threads of its own), else offscreen.
 set -euo pipefail
 program=$1 plugins=$2 probe=$3
+# The program's modules (its windows): where it is installed, as built, and where a copy of
+# the program one folder down finds them outside secure mode.
+installed_modules=$4 built_modules=$5 module_dir=$6
 for tool in setcap setpriv patchelf; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
 done
@@ -36,13 +39,15 @@ mkdir -p "$work/driver" "$work/cwd" "$work/plugins/generic" "$work/report" "$wor
 cp "$probe" "$work/driver/lib8255.so"
 cp "$probe" "$work/cwd/lib8255.so"
 cp "$plugins"/generic/*.so "$work/plugins/generic/"
-cp "$program" "$work/with-driver"; cp "$program" "$work/as-built"; cp "$program" "$work/unprivileged"
-patchelf --set-rpath "$work/driver" "$work/with-driver"
+mkdir -p "$work/bin" "$work/$module_dir"
+cp "$built_modules"/*.so "$work/$module_dir/"
+cp "$program" "$work/bin/with-driver"; cp "$program" "$work/bin/as-built"; cp "$program" "$work/bin/unprivileged"
+patchelf --set-rpath "$work/driver" "$work/bin/with-driver"
 chmod -R a+rX "$work"; chmod 1777 "$work/report"
-if ! setcap cap_sys_rawio+p "$work/with-driver" 2>/dev/null; then
+if ! setcap cap_sys_rawio+p "$work/bin/with-driver" 2>/dev/null; then
     echo "this file system does not keep file capabilities"; exit 77
 fi
-setcap cap_sys_rawio+p "$work/as-built"
+setcap cap_sys_rawio+p "$work/bin/as-built"
 
 platform=offscreen display=""
 if command -v Xvfb >/dev/null; then
@@ -57,8 +62,15 @@ expect() { # what, condition status
     if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi
 }
 
+# In secure mode the windows' module is loaded only from the folder it is installed in:
+# there, in a mount namespace of the run's own, the build's modules are shown.
+installed=("$(dirname "$0")/../support/with_installed_modules.sh" "$installed_modules" "$built_modules")
+if ! "${installed[@]}" true; then
+    echo "the modules cannot be shown at $installed_modules here: the windows run without them"
+    installed=()
+fi
 as_nobody() { # becomes a command run in the current folder as nobody, with a cleared environment
-    cd "$work/cwd" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin "$@"
+    cd "$work/cwd" && exec "${installed[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin "$@"
 }
 
 run() { # name, plugin expected (loaded/never), program, arguments...
@@ -115,15 +127,24 @@ lock_free() {
 }
 
 lock_free
-run with-driver never "$work/with-driver"
+run with-driver never "$work/bin/with-driver"
 expect "with-driver: the library loaded first, with the capability in force" \
     "$(grep -q "^driver loaded from $work/driver/lib8255.so: effective=1" "$work/report/with-driver"; echo $?)"
-run as-built never "$work/as-built"
-run simulated never "$work/with-driver" --simulated
+run as-built never "$work/bin/as-built"
+run simulated never "$work/bin/with-driver" --simulated
 expect "simulated: no driver library loaded" "$(! grep -q '^driver' "$work/report/simulated"; echo $?)"
 # The same plugin, named the same way, for a program without the capability: it is
 # loaded, so "never loaded" above is the variables' removal, not a plugin that cannot load.
-run unprivileged loaded "$work/unprivileged"
+run unprivileged loaded "$work/bin/unprivileged"
+
+# In secure mode the modules beside the program are never taken, though they are there.
+if [ ! -e "$installed_modules/libkorvix_window_module.so" ]; then
+    status=0
+    out=$(cd "$work/cwd" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+        QT_QPA_PLATFORM=offscreen "$work/bin/as-built" --simulated 2>&1) || status=$?
+    expect "secure mode: the windows come only from $installed_modules, not from beside the program" \
+        "$([ "$status" -eq 1 ] && grep -q "$installed_modules/libkorvix_window_module.so could not be loaded" <<<"$out"; echo $?)"
+fi
 
 # The headless check, traced where strace is installed.
 trace=()
@@ -140,7 +161,7 @@ lock_free
 holder=$!
 for _ in $(seq 50); do [ -n "$(pgrep -P "$holder" sleep)" ] && break; sleep 0.1; done
 status=0
-(as_nobody KORVIX_PROBE_REPORT="$work/report/refused" "$work/with-driver" check) \
+(as_nobody KORVIX_PROBE_REPORT="$work/report/refused" "$work/bin/with-driver" check) \
     >"$work/logs/refused" 2>&1 || status=$?
 pkill -P "$holder" sleep 2>/dev/null || true; wait "$holder" 2>/dev/null || true; holder=""
 expect "lock held elsewhere: not tested (exit 3), the holder named" \
@@ -156,7 +177,7 @@ status=0
 "${trace[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
     KORVIX_CARD_LOCK="$work/report/chosen.lock" KORVIX_PROBE_REPORT="$work/report/check" \
     QT_PLUGIN_PATH="$work/plugins" \
-    "$work/with-driver" check --json "$work/report/check.json" >"$work/logs/check" 2>&1 || status=$?
+    "$work/bin/with-driver" check --json "$work/report/check.json" >"$work/logs/check" 2>&1 || status=$?
 echo "check: exit $status; report:"; sed 's/^/    /' "$work/report/check"
 expect "secure mode: the check ran and KORVIX_CARD_LOCK was not read" \
     "$([ -s "$work/report/check.json" ] && [ ! -e "$work/report/chosen.lock" ]; echo $?)"
@@ -174,7 +195,7 @@ expect "check: the library's helper was started" "$(grep -q '^helper started: ye
 if [ ${#trace[@]} -gt 0 ]; then
     # The program is the process that executed with-driver; the helper, the one that
     # executed /bin/true. In each, the calls in order.
-    main=$(awk -v p="$work/with-driver" 'index($0, "execve(\"" p "\"") && / = 0$/ {print $1; exit}' "$work/logs/trace")
+    main=$(awk -v p="$work/bin/with-driver" 'index($0, "execve(\"" p "\"") && / = 0$/ {print $1; exit}' "$work/logs/trace")
     helper=$(awk 'index($0, "execve(\"/bin/true\"") {print $1; exit}' "$work/logs/trace")
     calls() { awk -v p="$1" '$1 == p {sub(/^[0-9]+ +/, ""); sub(/ *= .*/, ""); print}' "$work/logs/trace" |
         grep -E '^(ioperm|iopl|execve)'; }

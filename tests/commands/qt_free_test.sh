@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The headless commands start without the toolkit: check and monitor load no Qt library,
+# unless a PDF is asked for, and then Qt Gui alone, not Widgets; --help and --version load
+# none. What the loader loads is read from its own account (LD_DEBUG=files).
+set -uo pipefail
+program=$1
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail=0
+ok() { echo "ok: $1"; }
+bad() { echo "FAILED: $1"; fail=1; }
+loaded() { # the Qt libraries the program loads when run with these arguments
+    env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files "$program" "$@" 2>&1 >/dev/null |
+        sed -n 's/.*file=\([^ ]*libQt6[A-Za-z]*\)\.so.*/\1/p' | sed 's/.*lib//' | sort -u | tr '\n' ' '
+}
+expect_none() { # name, arguments...
+    local name=$1; shift
+    local qt; qt=$(loaded "$@")
+    [ -z "$qt" ] && ok "$name: no Qt library" || bad "$name loads $qt"
+}
+expect_none "--version" --version
+expect_none "--help" --help
+expect_none "check --simulated" check --simulated --json "$work/c.json" --junit "$work/c.xml" --report "$work/c.html"
+expect_none "monitor --simulated" monitor --simulated --duration 0.05 --vcd "$work/m.vcd"
+qt=$(loaded check --simulated --report "$work/c.pdf")
+if grep -q "Qt6Gui" <<<"$qt" && ! grep -q "Qt6Widgets" <<<"$qt"; then
+    ok "check --report c.pdf: Qt Gui only ($qt)"
+else
+    bad "check --report c.pdf loads: $qt"
+fi
+[ -s "$work/c.pdf" ] && ok "and the PDF is written" || bad "no PDF"
+exit $fail
