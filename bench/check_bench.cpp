@@ -36,15 +36,18 @@ void report(const char* list, bool faulty) {
     const int floor = 2 * 2 * int(std::ceil(std::log2(nets + 2)));
     Card card;
     card.setPlug(wiring);
+    // One short between two wired neighbours: the first two lines of the first cable.
+    const int first = wiring.cables().front().first;
     if (faulty) {
-        card.setFault({Card::FaultKind::Short, 1, 2});
+        card.setFault({Card::FaultKind::Short, first, first + 1});
     }
     check::CardCheck run(card, {0x300, wiring, 0});
     const check::CheckResult& r = run.run();
-    std::printf("%-10s %-6s %2d nets a direction: %3d vectors (floor %2d), probe %d, margin %2d, "
-                "%4d driver calls, %s\n",
-                list, faulty ? "short" : "good", nets, r.vectors, floor, r.probeVectors,
-                r.marginVectors, r.driverCalls, check::verdictName(r.verdict));
+    // Above the floor: the pass over lines in no cable, and the diagnosis where a fault is.
+    std::printf("%-10s %-6s %2d nets a direction: %3d vectors (floor %2d, above it %2d), "
+                "probe %d, margin %2d, %4d driver calls, %s\n",
+                list, faulty ? "short" : "good", nets, r.vectors, floor, r.vectors - floor,
+                r.probeVectors, r.marginVectors, r.driverCalls, check::verdictName(r.verdict));
 }
 
 void checkOnTheSimulatedCard(benchmark::State& state) {

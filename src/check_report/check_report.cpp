@@ -260,10 +260,23 @@ std::vector<std::pair<std::string, std::string>> facts(const CheckRecord& r) {
     for (const auto& cable : r.wiring) {
         wiring += (wiring.empty() ? "" : ",") + cable;
     }
+    const check::CheckResult& c = r.result;
+    if (c.plugFromProbe) {
+        wiring = "auto: " + (wiring.empty() ? std::string("none found") : wiring);
+    }
     std::vector<std::pair<std::string, std::string>> listed{
         {"Program", r.tester}, {"Date", r.started},  {"Operator", r.operatorName},
         {"Serial", r.serial},  {"Driver", r.driver}, {"Base", baseText(r) + " hex"},
         {"Wiring", wiring}};
+    listed.emplace_back("Plug found", !c.plugFound           ? "not probed"
+                                      : c.plugFound->empty() ? "none"
+                                                             : c.plugFound->text());
+    listed.emplace_back("Settle", std::to_string(c.settleMicroseconds) + " us, margin pass " +
+                                      std::to_string(c.marginSettleMicroseconds) + " us");
+    listed.emplace_back("Vectors", std::to_string(c.vectors) + " in " + std::to_string(c.repeat) +
+                                       (c.repeat == 1 ? " run" : " runs") + ", probe " +
+                                       std::to_string(c.probeVectors) + ", margin pass " +
+                                       std::to_string(c.marginVectors));
     if (!r.note.empty()) {
         listed.emplace_back("Note", r.note);
     }
@@ -273,6 +286,14 @@ std::vector<std::pair<std::string, std::string>> facts(const CheckRecord& r) {
 std::string withText(const check::PinResult& pin) {
     std::string names;
     for (const int other : pin.with) {
+        names += (names.empty() ? "" : ", ") + card::lineName(other);
+    }
+    return names;
+}
+
+std::string suspectsText(const check::PinResult& pin) {
+    std::string names;
+    for (const int other : pin.suspects) {
         names += (names.empty() ? "" : ", ") + card::lineName(other);
     }
     return names;
@@ -291,14 +312,29 @@ std::string json(const CheckRecord& r) {
             }
             o["with"] = with;
         }
+        if (!p.suspects.empty()) {
+            Json suspects = Json::array();
+            for (const int other : p.suspects) {
+                suspects.push_back(card::lineName(other));
+            }
+            o["suspects"] = suspects;
+        }
         o["detail"] = p.detail;
         pins.push_back(o);
     }
-    Json root{{"tester", r.tester},
+    const check::CheckResult& c = r.result;
+    Json found = nullptr;
+    if (c.plugFound) {
+        found = c.plugFound->names();
+    }
+    Json root{{"schema", kJsonSchema},
+              {"tester", r.tester},
               {"started", r.started},
               {"duration_ms", r.durationMs},
               {"base", baseText(r)},
               {"wiring", r.wiring},
+              {"wiring_auto", c.plugFromProbe},
+              {"plug_found", found},
               {"serial", r.serial},
               {"operator", r.operatorName},
               {"driver", r.driver},
@@ -306,39 +342,50 @@ std::string json(const CheckRecord& r) {
     if (r.result.verdict == check::Verdict::NotTested) {
         root["reason"] = r.result.reason;
     }
+    if (!c.hint.empty()) {
+        root["hint"] = c.hint;
+    }
     if (!r.note.empty()) {
         root["note"] = r.note;
     }
-    root["vectors"] = r.result.vectors;
+    root["settle_us"] = c.settleMicroseconds;
+    root["margin_settle_us"] = c.marginSettleMicroseconds;
+    root["repeat"] = c.repeat;
+    root["vectors"] = c.vectors;
+    root["probe_vectors"] = c.probeVectors;
+    root["margin_vectors"] = c.marginVectors;
     root["pins"] = pins;
     // Text from the command line or the system need not be UTF-8: replaced where not.
     return root.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string junit(const CheckRecord& r) {
+    // A pin not tested is an error, whatever the verdict: a reader counting only failures
+    // never takes a card that was not tested for a good one.
     int wired = 0;
     int failures = 0;
+    int errors = 0;
     for (const auto& p : r.result.pins) {
         if (p.outcome != Outcome::Unused) {
             ++wired;
-            failures += p.outcome != Outcome::Pass;
+            failures += check::isFault(p.outcome);
+            errors += p.outcome == Outcome::NotTested;
         }
     }
-    const bool notTested = r.result.verdict == check::Verdict::NotTested;
     const std::string time = seconds(r.durationMs);
     XmlWriter xml;
     xml.start("testsuites");
     xml.attribute("name", "Korvix Card Check");
     xml.attribute("tests", std::to_string(wired));
-    xml.attribute("failures", std::to_string(notTested ? 0 : failures));
-    xml.attribute("errors", std::to_string(notTested ? wired : 0));
+    xml.attribute("failures", std::to_string(failures));
+    xml.attribute("errors", std::to_string(errors));
     xml.attribute("time", time);
     xml.start("testsuite");
     xml.attribute("name", "card " + baseText(r) + " hex" +
                               (r.serial.empty() ? std::string() : " serial " + r.serial));
     xml.attribute("tests", std::to_string(wired));
-    xml.attribute("failures", std::to_string(notTested ? 0 : failures));
-    xml.attribute("errors", std::to_string(notTested ? wired : 0));
+    xml.attribute("failures", std::to_string(failures));
+    xml.attribute("errors", std::to_string(errors));
     xml.attribute("skipped", "0");
     xml.attribute("time", time);
     xml.attribute("timestamp", r.started);
@@ -363,16 +410,20 @@ std::string junit(const CheckRecord& r) {
         xml.attribute("classname", std::string("card.port") + char('A' + pin / 8));
         xml.attribute("name", card::lineName(pin));
         xml.attribute("time", "0");
-        if (notTested) {
+        if (p.outcome == Outcome::NotTested) {
             xml.start("error");
             xml.attribute("message", "not tested");
             xml.attribute("type", "not-tested");
-            xml.characters(r.result.reason);
+            xml.characters(!r.result.reason.empty() ? r.result.reason
+                           : !r.result.hint.empty() ? r.result.hint
+                                                    : "the check did not reach it");
             xml.end();
-        } else if (p.outcome != Outcome::Pass) {
+        } else if (check::isFault(p.outcome)) {
             const std::string outcome = check::outcomeName(p.outcome);
             xml.start("failure");
-            xml.attribute("message", outcome + (hasWith(p.outcome) ? " with " + withText(p) : ""));
+            xml.attribute("message",
+                          outcome + (hasWith(p.outcome) ? " with " + withText(p) : "") +
+                              (p.suspects.empty() ? "" : " (suspects " + suspectsText(p) + ")"));
             xml.attribute("type", outcome);
             xml.characters(p.detail);
             xml.end();
@@ -403,25 +454,39 @@ std::string html(const CheckRecord& r) {
     if (r.result.verdict == check::Verdict::NotTested) {
         page += filled("<p>%1</p>\n", {htmlEscaped(r.result.reason)});
     }
+    if (!r.result.hint.empty()) {
+        page += filled("<p>Hint: %1</p>\n", {htmlEscaped(r.result.hint)});
+    }
     page += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"420\" height=\"110\" "
             "role=\"img\" aria-label=\"the 24 pins by result\">\n";
     for (int pin = 0; pin < card::kLines; ++pin) {
         const int x = 30 + 48 * (pin % 8);
         const int y = 10 + 34 * (pin / 8);
+        // Each pin's symbol beside its name: the result never rests on colour alone.
+        const Outcome outcome = r.result.pins[std::size_t(pin)].outcome;
         page += filled("<rect x=\"%1\" y=\"%2\" width=\"40\" height=\"26\" fill=\"%3\" "
                        "stroke=\"#333\"/><text x=\"%4\" y=\"%5\" font-size=\"12\" "
-                       "text-anchor=\"middle\">%6</text>\n",
-                       {std::to_string(x), std::to_string(y),
-                        colourOf(r.result.pins[std::size_t(pin)].outcome).hex(),
-                        std::to_string(x + 20), std::to_string(y + 17), card::lineName(pin)});
+                       "text-anchor=\"middle\">%6 %7</text>\n",
+                       {std::to_string(x), std::to_string(y), colourOf(outcome).hex(),
+                        std::to_string(x + 20), std::to_string(y + 17), card::lineName(pin),
+                        check::outcomeSymbol(outcome)});
     }
-    page += "</svg>\n<table>\n<tr><th>Pin</th><th>Result</th><th>With</th>"
+    page += "</svg>\n<p class=\"legend\">";
+    for (const Outcome outcome : check::kOutcomes) {
+        if (outcome != Outcome::Open) {
+            page += filled("<span style=\"background:%1\">&nbsp;%2&nbsp;</span> %3: %4 &nbsp; ",
+                           {colourOf(outcome).hex(), check::outcomeSymbol(outcome),
+                            check::outcomeName(outcome), check::outcomeMeaning(outcome)});
+        }
+    }
+    page += "</p>\n<table>\n<tr><th>Pin</th><th>Result</th><th>With</th><th>Suspects</th>"
             "<th>Detail</th></tr>\n";
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        page += filled("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n",
-                       {card::lineName(pin), check::outcomeName(p.outcome),
-                        htmlEscaped(withText(p)), htmlEscaped(p.detail)});
+        page +=
+            filled("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n",
+                   {card::lineName(pin), check::outcomeName(p.outcome), htmlEscaped(withText(p)),
+                    htmlEscaped(suspectsText(p)), htmlEscaped(p.detail)});
     }
     page += "</table>\n</body></html>\n";
     return page;

@@ -49,6 +49,13 @@ Colour verdictColour(check::Verdict verdict);
 std::vector<std::pair<std::string, std::string>> facts(const check::CheckRecord& record);
 // The pins a result names, "A2, B2".
 std::string withText(const check::PinResult& pin);
+// The pins named as suspects, "A3, B3"; empty for none.
+std::string suspectsText(const check::PinResult& pin);
+
+// The JSON's layout, its "schema" field: 2 added the probe (plug_found, wiring_auto,
+// probe_vectors), the margin pass (margin_settle_us, margin_vectors), settle_us, repeat,
+// hint and each pin's suspects; 1, without the field, had none of these.
+inline constexpr int kJsonSchema = 2;
 
 // Text as valid UTF-8: each byte that is not is replaced by U+FFFD, as a reader would.
 std::string validUtf8(std::string_view text);

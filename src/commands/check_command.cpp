@@ -103,6 +103,40 @@ card::Refusal fileRecord(std::vector<Filing>& filings, const check::CheckRecord&
     return {};
 }
 
+// The folder every run is filed in must take a file before the card is touched.
+card::Refusal folderTakesFiles(const std::string& folder) {
+    const card::OrRefused<files::Output> probe =
+        files::Output::open(folder + "/.korvix-card-check-probe"); // dropped: never written
+    if (!probe) {
+        return card::Refusal::because("--report-dir " + folder + ": " + probe.refusal().reason());
+    }
+    return {};
+}
+
+// The run's PDF report and JSON in the folder, under the serial, the time and the verdict,
+// never replacing an earlier run's.
+card::Refusal fileInFolder(const std::string& folder, const check::CheckRecord& record) {
+    const std::string name =
+        check::freeName(check::fileName(record), [&folder](const std::string& candidate) {
+            for (const char* ending : {".pdf", ".json"}) {
+                if (std::FILE* f = std::fopen((folder + "/" + candidate + ending).c_str(), "rb")) {
+                    std::fclose(f);
+                    return true;
+                }
+            }
+            return false;
+        });
+    const std::string base = folder + "/" + name;
+    if (card::Refusal refused = files::writeFile(base + ".json", check_report::json(record))) {
+        return refused;
+    }
+    const card::OrRefused<std::string> pdf = check_report::reportFormatFor(".pdf")->write(record);
+    if (!pdf) {
+        return card::Refusal::because("cannot write " + base + ".pdf: " + pdf.refusal().reason());
+    }
+    return files::writeFile(base + ".pdf", *pdf);
+}
+
 void say(const card::Refusal& refused) {
     std::fprintf(stderr, "korvix-card-tester: %s\n", refused.reason().c_str());
 }
@@ -117,6 +151,12 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
         say(filings.refusal());
         return kExitNotWritten;
     }
+    if (!command.reportDir.empty()) {
+        if (const card::Refusal refused = folderTakesFiles(command.reportDir)) {
+            say(refused);
+            return kExitNotWritten;
+        }
+    }
     const auto began = std::chrono::steady_clock::now();
     check::CheckRecord record;
     record.tester = "korvix-card-tester " KORVIX_VERSION;
@@ -124,15 +164,17 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
     record.base = command.base;
     record.serial = command.serial;
     record.operatorName = command.operatorName;
-    const card::Plug& wiring = command.wiring;
-    record.wiring = wiring.names();
+    const std::optional<card::Plug>& wiring = command.wiring;
+    record.wiring = wiring ? wiring->names() : std::vector<std::string>{};
 
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
                                                      : card_access::Card::Real,
                                    std::move(realCard), command.base);
     if (simulated::SimulatedCard* simulated = access.simulatedCard()) {
-        // The plug is put in as wired; the faults asked for are on the card.
-        simulated->setPlug(wiring);
+        // The plug is put in as wired, or as --fitted says; the faults asked for are on
+        // the card.
+        simulated->setPlug(
+            command.fitted.value_or(wiring.value_or(*card::Plug::parse(card::kDefaultPlug))));
         simulated->setFaults(command.faults);
     }
     const card::Refusal refused =
@@ -140,7 +182,8 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
     if (!refused) {
         record.driver = access.driverName();
         record.note = access.recordNote();
-        check::CardCheck run(access.driver(), {command.base, wiring, command.settleMicroseconds},
+        check::CardCheck run(access.driver(),
+                             {command.base, wiring, command.settleMicroseconds, command.repeat},
                              check::settleFor);
         while (run.step()) {
             if (const int signal = interruptedBy.load()) {
@@ -148,15 +191,26 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
             }
         }
         record.result = run.result();
+        if (record.result.plugFromProbe) {
+            record.wiring = record.result.plug.names();
+        }
     } else {
-        record.result.reason = refused.reason();
+        record.result = check::notTested(wiring, refused.reason());
+        record.result.settleMicroseconds = command.settleMicroseconds;
+        record.result.marginSettleMicroseconds =
+            check::CardCheck::marginSettle(command.settleMicroseconds);
+        record.result.repeat = command.repeat;
+        record.result.plugFromProbe = !wiring;
     }
     record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - began)
                             .count();
 
     // Files first, then the table: a report asked for is there when the table is read.
-    const card::Refusal unfiled = fileRecord(*filings, record);
+    card::Refusal unfiled = fileRecord(*filings, record);
+    if (!unfiled && !command.reportDir.empty()) {
+        unfiled = fileInFolder(command.reportDir, record);
+    }
     if (unfiled) {
         say(unfiled);
     }

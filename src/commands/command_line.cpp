@@ -114,11 +114,16 @@ const options::Table<CheckCommand>& checkOptions() {
          .help = "the card's base address, 300 to 31F (default 300)",
          .set = setBase(&C::base)},
         {.name = "--wiring",
-         .value = "LIST",
+         .value = "LIST|auto",
          .help = "the plug's cables, a comma list of A-B, A-C, B-C and CL-CH\n"
-                 "(C0-C4 ... C3-C7); default A-B,CL-CH, the 24-line plug",
+                 "(C0-C4 ... C3-C7); default A-B,CL-CH, the 24-line plug;\n"
+                 "auto: the plug the probe finds fitted",
          .set =
              [](C& command, const Given& given) {
+                 if (given.value == "auto") {
+                     command.wiring.reset();
+                     return card::Refusal();
+                 }
                  const card::OrRefused<card::Plug> plug = card::Plug::parse(given.value);
                  if (!plug) {
                      return card::Refusal::because(std::string(given.name) + ": " +
@@ -163,13 +168,52 @@ const options::Table<CheckCommand>& checkOptions() {
          .value = "N",
          .help = "microseconds between writing and reading (default 100)",
          .set = setWhole(&C::settleMicroseconds, 0, 1'000'000, "microseconds")},
+        {.name = "--repeat",
+         .value = "N",
+         .help = "run the vectors N times (default 1); a pin that reads\n"
+                 "otherwise from run to run is intermittent",
+         .set = setWhole(&C::repeat, 1, check::kMostRepeats, "runs")},
+        {.name = "--report-dir",
+         .value = "DIR",
+         .help = "file every run's PDF report and JSON in DIR, named by the\n"
+                 "serial, the date and time and the verdict; never replaced",
+         .set =
+             [](C& command, const Given& given) {
+                 if (given.value.empty()) {
+                     return card::Refusal::because(std::string(given.name) + " needs a folder");
+                 }
+                 command.reportDir = given.value;
+                 return card::Refusal();
+             }},
         {.name = "--simulated",
          .help = "check the simulated card, the plug put in as wired",
          .set = options::setSwitch(&C::simulated)},
+        {.name = "--fitted",
+         .value = "LIST|none",
+         .help = "simulated card only: the plug fitted on it (default the\n"
+                 "plug chosen), none for no plug",
+         .set =
+             [](C& command, const Given& given) {
+                 if (given.value == "none") {
+                     command.fitted = card::Plug();
+                     return card::Refusal();
+                 }
+                 const card::OrRefused<card::Plug> plug = card::Plug::parse(given.value);
+                 if (!plug) {
+                     return card::Refusal::because(std::string(given.name) + ": " +
+                                                   plug.refusal().reason());
+                 }
+                 command.fitted = *plug;
+                 return card::Refusal();
+             },
+         .within = "--simulated"},
         {.name = "--fault",
          .value = "KIND:PIN[,PIN]",
          .help = "simulated card only: stuck-low:A3, stuck-high:B5,\n"
-                 "short:A1,A2, crossed:A4,A5, open:A6, no-card; repeatable",
+                 "short:A1,A2, crossed:A4,A5, open:A6, no-card,\n"
+                 "dead-port:B, output-stuck-low:A3, output-stuck-high:A3,\n"
+                 "slow:C2 (500 us), slow-short:A1,A2, intermittent:B4\n"
+                 "(5 % of reads), latches-kept, echoing-bus; repeatable",
          .set =
              [](C& command, const Given& given) {
                  const card::OrRefused<Fault> fault = simulated::parseFault(given.value);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,22 @@ struct WindowCommand {
 // The headless Card Check: `check` and its options.
 struct CheckCommand {
     std::int16_t base = card::kFirstBase;
-    card::Plug wiring = *card::Plug::parse(card::kDefaultPlug);
+    // The plug chosen; nothing for auto, the plug the probe finds.
+    std::optional<card::Plug> wiring = *card::Plug::parse(card::kDefaultPlug);
     std::string serial;
     std::string operatorName;
     std::string json;   // a path, or "-" for standard output; empty: none
     std::string report; // a path with a report format's ending; empty: none
     std::string junit;  // a path, or "-"; empty: none
     int settleMicroseconds = check::kDefaultSettleMicroseconds;
+    int repeat = 1;
+    // A folder every run's PDF report and JSON are filed in, under names of their own.
+    std::string reportDir;
     bool simulated = false;
     std::vector<simulated::SimulatedCard::Fault> faults;
+    // The plug fitted on the simulated card; nothing: the plug chosen (the usual one with
+    // auto).
+    std::optional<card::Plug> fitted;
 };
 
 // The headless Input Monitor: `monitor` and its options.

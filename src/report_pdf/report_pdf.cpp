@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,11 +31,20 @@ QColor qColour(check_report::Colour colour) {
 // A headless command prints only its own messages, none of the toolkit's.
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// What a pin's row names: the pins it is shorted to or carries, and its suspects.
+QString withAndSuspects(const check::PinResult& p) {
+    QString text = q(check_report::withText(p));
+    if (!p.suspects.empty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("suspects ") +
+                q(check_report::suspectsText(p));
+    }
+    return text;
+}
+
 bool draw(const CheckRecord& r, QIODevice& device) {
     using check_report::colourOf;
     using check_report::facts;
     using check_report::verdictColour;
-    const auto withText = [](const check::PinResult& p) { return q(check_report::withText(p)); };
     QPdfWriter pdf(&device);
     pdf.setTitle(
         QStringLiteral("Korvix Card Check %1 hex").arg(q(card::hexText(unsigned(r.base)))));
@@ -46,19 +56,31 @@ bool draw(const CheckRecord& r, QIODevice& device) {
         return false;
     }
     const int left = 40;
+    const int width = 515; // A4 at 72 dpi, less the margins
+    const int bottom = 800;
     int y = 50;
+    // Text that wraps within the page, on a new page where it would run off this one.
+    const auto paragraph = [&](const QString& text, int x, int w) {
+        const QRect room(x, y, w, 2000);
+        const QRect used = painter.boundingRect(room, Qt::TextWordWrap, text);
+        if (y + used.height() > bottom) {
+            pdf.newPage();
+            y = 50;
+        }
+        painter.drawText(QRect(x, y, w, used.height()), Qt::TextWordWrap, text);
+        return used.height();
+    };
     QFont font(QStringLiteral("Liberation Sans"), 18, QFont::Bold);
     painter.setFont(font);
     painter.drawText(left, y, QStringLiteral("Korvix Card Check"));
-    y += 30;
+    y += 14;
     font.setPointSize(10);
     font.setBold(false);
     painter.setFont(font);
     for (const auto& [name, value] : facts(r)) {
-        painter.drawText(left, y, q(name) + QStringLiteral(": ") + q(value));
-        y += 16;
+        y += paragraph(q(name) + QStringLiteral(": ") + q(value), left, width);
     }
-    y += 40;
+    y += 44;
     QFont large = font;
     large.setPointSize(40);
     large.setBold(true);
@@ -67,39 +89,86 @@ bool draw(const CheckRecord& r, QIODevice& device) {
     painter.drawText(left, y, QString::fromLatin1(check::verdictCaption(r.result.verdict)));
     painter.setPen(Qt::black);
     painter.setFont(font);
-    y += 20;
+    y += 12;
+    QStringList said;
     if (r.result.verdict == check::Verdict::NotTested) {
-        const QRect reason(left, y, 515, 60);
-        painter.drawText(reason, Qt::TextWordWrap, q(r.result.reason));
-        y += 60;
+        said << q(r.result.reason);
     }
+    for (const std::string& line : check::failureSummary(r.result)) {
+        said << q(line);
+    }
+    if (!r.result.hint.empty()) {
+        said << QStringLiteral("Hint: ") + q(r.result.hint);
+    }
+    for (const QString& line : said) {
+        y += paragraph(line, left, width);
+    }
+    y += 10;
+    // The pins, each with its symbol: a result never rests on colour alone.
     for (int pin = 0; pin < card::kLines; ++pin) {
-        const QRect box(left + 48 * (pin % 8), y + 32 * (pin / 8), 40, 24);
-        painter.fillRect(box, qColour(colourOf(r.result.pins[std::size_t(pin)].outcome)));
+        const check::Outcome outcome = r.result.pins[std::size_t(pin)].outcome;
+        const QRect box(left + 56 * (pin % 8), y + 30 * (pin / 8), 50, 24);
+        painter.fillRect(box, qColour(colourOf(outcome)));
         painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, q(card::lineName(pin)));
+        painter.drawText(box, Qt::AlignCenter,
+                         q(card::lineName(pin)) + QLatin1Char(' ') +
+                             QString::fromUtf8(check::outcomeSymbol(outcome)));
     }
-    y += 3 * 32 + 24;
-    painter.drawText(left, y, QStringLiteral("Pin"));
-    painter.drawText(left + 40, y, QStringLiteral("Result"));
-    painter.drawText(left + 120, y, QStringLiteral("With"));
-    painter.drawText(left + 220, y, QStringLiteral("Detail"));
-    y += 4;
+    y += 3 * 30 + 4;
     QFont small = font;
-    small.setPointSize(7);
+    small.setPointSize(8);
+    painter.setFont(small);
+    int at = 0;
+    for (const check::Outcome outcome : check::kOutcomes) {
+        if (outcome == check::Outcome::Open) {
+            continue; // never concluded: an open wire reads as stuck high
+        }
+        const int x = left + 172 * (at % 3);
+        const int row = y + 14 * (at / 3);
+        const QRect swatch(x, row, 14, 12);
+        painter.fillRect(swatch, qColour(colourOf(outcome)));
+        painter.drawRect(swatch);
+        painter.drawText(swatch, Qt::AlignCenter, QString::fromUtf8(check::outcomeSymbol(outcome)));
+        painter.drawText(QRect(x + 18, row, 152, 12), Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromLatin1(check::outcomeName(outcome)) + QStringLiteral(": ") +
+                             QString::fromLatin1(check::outcomeMeaning(outcome)));
+        ++at;
+    }
+    y += 14 * ((at + 2) / 3) + 20;
+    painter.setFont(font);
+    const int resultAt = left + 40;
+    const int withColumn = left + 150;
+    const int detailAt = left + 260;
+    painter.drawText(left, y, QStringLiteral("Pin"));
+    painter.drawText(resultAt, y, QStringLiteral("Result"));
+    painter.drawText(withColumn, y, QStringLiteral("With"));
+    painter.drawText(detailAt, y, QStringLiteral("Detail"));
+    y += 6;
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
-        y += 14;
-        if (y > 800) {
+        painter.setFont(small);
+        const QRect detailRoom(detailAt, 0, left + width - detailAt, 2000);
+        const QRect withRoom(withColumn, 0, detailAt - withColumn - 6, 2000);
+        const int rowHeight = std::max(
+            {14, painter.boundingRect(detailRoom, Qt::TextWordWrap, q(p.detail)).height(),
+             painter.boundingRect(withRoom, Qt::TextWordWrap, withAndSuspects(p)).height()});
+        if (y + rowHeight > bottom) {
             pdf.newPage();
             y = 50;
         }
         painter.setFont(font);
-        painter.drawText(left, y, q(card::lineName(pin)));
-        painter.drawText(left + 40, y, QString::fromLatin1(check::outcomeName(p.outcome)));
-        painter.drawText(left + 120, y, withText(p));
+        painter.drawText(QRect(left, y, 40, 14), Qt::AlignLeft | Qt::AlignTop,
+                         q(card::lineName(pin)));
+        painter.drawText(QRect(resultAt, y, withColumn - resultAt - 4, 14),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromLatin1(check::outcomeName(p.outcome)));
         painter.setFont(small);
-        painter.drawText(QRect(left + 220, y - 10, 300, 14), Qt::TextSingleLine, q(p.detail));
+        painter.drawText(QRect(withColumn, y + 1, withRoom.width(), rowHeight), Qt::TextWordWrap,
+                         withAndSuspects(p));
+        // The detail wraps within the page: a long one is never cut at the margin.
+        painter.drawText(QRect(detailAt, y + 1, detailRoom.width(), rowHeight), Qt::TextWordWrap,
+                         q(p.detail));
+        y += rowHeight + 2;
     }
     // Where the writer failed, only the end of the painting says so.
     return painter.end();

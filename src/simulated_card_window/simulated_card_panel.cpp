@@ -8,6 +8,7 @@
 #include "toolkit/window_placement.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -132,7 +133,13 @@ QWidget* SimulatedCardPanel::buildWiringAndFaults() {
         cable_->addItem(QStringLiteral("Loopback %1").arg(QLatin1String(plug)),
                         QLatin1String(plug));
     }
+    // Where outputs fight on a net, low wins on most cards; some have high win.
+    auto* highWins = new QCheckBox(QStringLiteral("high wins"), box);
+    highWins->setObjectName(QStringLiteral("HighWins"));
+    highWins->setToolTip(QStringLiteral("Outputs fighting on a net: high wins, not low"));
+    connect(highWins, &QCheckBox::toggled, this, [this](bool on) { card_.setHighWins(on); });
     form->addRow(QStringLiteral("Wiring"), cable_);
+    form->addRow(QStringLiteral("Fights"), highWins);
 
     fault_ = new QComboBox(box);
     fault_->setObjectName(QStringLiteral("Fault"));
@@ -142,6 +149,17 @@ QWidget* SimulatedCardPanel::buildWiringAndFaults() {
     fault_->addItem(QStringLiteral("Bit shorted to the next"),
                     int(SimulatedCard::FaultKind::ShortedNeighbours));
     fault_->addItem(QStringLiteral("No card present"), int(SimulatedCard::FaultKind::NoCard));
+    // The faults the Card Check finds besides the plain stuck and shorted lines.
+    fault_->addItem(QStringLiteral("Output stage stuck low"),
+                    int(SimulatedCard::FaultKind::OutputStuckLow));
+    fault_->addItem(QStringLiteral("Slow line (500 us)"), int(SimulatedCard::FaultKind::SlowLine));
+    fault_->addItem(QStringLiteral("Intermittent (5 % of reads)"),
+                    int(SimulatedCard::FaultKind::Intermittent));
+    fault_->addItem(QStringLiteral("Port dead"), int(SimulatedCard::FaultKind::DeadPort));
+    fault_->addItem(QStringLiteral("Latches kept at a mode set"),
+                    int(SimulatedCard::FaultKind::LatchesKept));
+    fault_->addItem(QStringLiteral("No card, the bus echoes"),
+                    int(SimulatedCard::FaultKind::EchoingBus));
     form->addRow(QStringLiteral("Fault"), fault_);
     faultPort_ = new QComboBox(box);
     faultPort_->setObjectName(QStringLiteral("FaultPort"));
@@ -234,10 +252,11 @@ SimulatedCardPanel::~SimulatedCardPanel() {
 
 void SimulatedCardPanel::applyFault() {
     const auto kind = static_cast<SimulatedCard::FaultKind>(fault_->currentData().toInt());
-    const bool placed = kind == SimulatedCard::FaultKind::StuckHigh ||
-                        kind == SimulatedCard::FaultKind::StuckLow ||
-                        kind == SimulatedCard::FaultKind::ShortedNeighbours;
-    faultPort_->setEnabled(placed);
+    using Kind = SimulatedCard::FaultKind;
+    const bool placed = kind == Kind::StuckHigh || kind == Kind::StuckLow ||
+                        kind == Kind::ShortedNeighbours || kind == Kind::OutputStuckLow ||
+                        kind == Kind::SlowLine || kind == Kind::Intermittent;
+    faultPort_->setEnabled(placed || kind == Kind::DeadPort);
     faultBit_->setEnabled(placed);
     faultBit_->setMaximum(kind == SimulatedCard::FaultKind::ShortedNeighbours ? 6 : 7);
     card_.setFault({kind, card::lineOf(card::kPorts[std::size_t(faultPort_->currentIndex())],

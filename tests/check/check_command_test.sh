@@ -25,10 +25,12 @@ json_has() { # name, file, python expression over j
 }
 
 expect_exit "a good simulated card passes" 0 --simulated --json "$work/pass.json" --serial SN-1 --operator "Ann O'Neil"
-fields='{"tester","started","duration_ms","base","wiring","serial","operator","driver","verdict","vectors","pins"}'
+fields='{"schema","tester","started","duration_ms","base","wiring","wiring_auto","plug_found","serial","operator","driver","verdict","settle_us","margin_settle_us","repeat","vectors","probe_vectors","margin_vectors","pins"}'
 json_has "JSON: exactly the fields" "$work/pass.json" "set(j) == $fields"
 json_has "JSON: the values" "$work/pass.json" \
     "j['verdict']=='pass' and j['base']=='300' and j['wiring']==['A-B','CL-CH'] and j['serial']=='SN-1' and j['operator']==\"Ann O'Neil\" and j['driver']=='simulated' and j['tester'].startswith('korvix-card-tester ') and len(j['pins'])==24 and all(p['result']=='pass' for p in j['pins']) and j['vectors']==16"
+json_has "JSON: schema 2, the probe's and the margin pass's figures" "$work/pass.json" \
+    "j['schema']==2 and j['wiring_auto'] is False and j['plug_found']==['A-B','CL-CH'] and j['settle_us']==100 and j['margin_settle_us']==1000 and j['repeat']==1 and j['probe_vectors']==8 and j['margin_vectors']==8"
 json_has "JSON: started is ISO 8601 with its zone" "$work/pass.json" \
     "__import__('re').fullmatch(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d', j['started'])"
 
@@ -39,10 +41,66 @@ json_has "JSON: the faulty pins named" "$work/fail.json" \
 if command -v pdftotext >/dev/null; then
     text=$(pdftotext "$work/fail.pdf" - 2>/dev/null)
     if grep -q "Korvix Card Check" <<<"$text" && grep -q "FAIL" <<<"$text" && grep -q "Base: 31F hex" <<<"$text" &&
-        grep -q "stuck-low" <<<"$text"; then ok "PDF: pdftotext reads the report"; else bad "PDF text: $text"; fi
+        grep -q "stuck-low" <<<"$text" && grep -q "Settle: 100 us, margin pass 1000 us" <<<"$text" &&
+        grep -q "Plug found: A-B" <<<"$text" && grep -q "stuck-low: stays low" <<<"$text"; then
+        ok "PDF: pdftotext reads the report, the settle, the plug found and the legend"
+    else bad "PDF text: $text"; fi
 else
     bad "pdftotext is missing"
 fi
+# JUnit read by a real XML parser: a failing card's suite counts its failures.
+python3 - "$work/fail.xml" <<'PY' && ok "JUnit: <testsuite failures=\"6\"> and a <failure> per faulty pin" || bad "JUnit failures: $(cat "$work/fail.xml")"
+import sys, xml.etree.ElementTree as ET
+suite = ET.parse(sys.argv[1]).getroot().find("testsuite")
+cases = suite.findall("testcase")
+failed = [c.get("name") for c in cases if c.find("failure") is not None]
+sys.exit(0 if suite.get("failures") == "6" and suite.get("errors") == "0" and len(cases) == 16
+         and sorted(failed) == ["A1", "A2", "A5", "B1", "B2", "B5"] else 1)
+PY
+
+# A crossed pair (A4's and A5's wires swapped at the far end): each pin's "with" names whose
+# signal it carries, in the JSON and the PDF's With column.
+expect_exit "crossed wires fail" 1 --simulated --fault crossed:A4,A5 --json "$work/crossed.json" \
+    --report "$work/crossed.pdf"
+json_has "JSON: a crossed pin's with" "$work/crossed.json" \
+    "{p['pin']:p.get('with') for p in j['pins'] if p['result']=='crossed'} == {'A4':['B5'],'A5':['B4'],'B4':['A5'],'B5':['A4']}"
+if pdftotext -layout "$work/crossed.pdf" - 2>/dev/null | grep -Eq '^ *A4 +crossed +B5 '; then
+    ok "PDF: the With column drawn (A4 crossed B5)"
+else
+    bad "PDF With column: $(pdftotext -layout "$work/crossed.pdf" - 2>&1 | grep -E 'A4|A5')"
+fi
+# A long detail wraps instead of running off the page: its last words are on the page.
+if pdftotext "$work/fail.pdf" - 2>/dev/null | tr '\n' ' ' | grep -q "floats high)"; then
+    ok "PDF: the stuck-high detail is wrapped, not cut"
+else
+    expect_exit "a stuck-high card" 1 --simulated --fault stuck-high:A0 --report "$work/high.pdf"
+    pdftotext "$work/high.pdf" - 2>/dev/null | tr '\n' ' ' | grep -q "floats high)" &&
+        ok "PDF: the stuck-high detail is wrapped, not cut" || bad "PDF: the stuck-high detail is cut"
+fi
+
+# duration_ms is milliseconds: a check asking for about 200 ms of settles takes about that.
+expect_exit "a slower settle" 0 --simulated --settle-us 2000 --json "$work/slowish.json"
+json_has "JSON: duration_ms in milliseconds" "$work/slowish.json" \
+    "200 <= j['duration_ms'] < 20000 and j['settle_us']==2000 and j['margin_settle_us']==20000"
+
+# Text from the command line is escaped in the HTML: parsed, it is text, not markup.
+expect_exit "markup in the serial and operator" 0 --simulated --serial '<b>SN&1</b>' --operator 'A<i>&amp;' \
+    --report "$work/marked.html"
+python3 - "$work/marked.html" <<'PY' && ok "HTML: < and & in serial and operator are text" || bad "HTML escaping: $(grep -n 'SN' "$work/marked.html")"
+import sys, html.parser
+class Reader(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.tags, self.text = [], []
+    def handle_starttag(self, tag, attrs):
+        self.tags.append(tag)
+    def handle_data(self, data):
+        self.text.append(data)
+r = Reader()
+r.feed(open(sys.argv[1], encoding="utf-8").read())
+text = "".join(r.text)
+sys.exit(0 if "<b>SN&1</b>" in text and "A<i>&amp;" in text and "b" not in r.tags and "i" not in r.tags else 1)
+PY
 if [ "$junit2json" != none ]; then
     if "$junit2json" "$work/fail.xml" | python3 -c "import json,sys; j=json.load(sys.stdin); s=j['testsuite'][0]; sys.exit(0 if j['tests']==16 and j['failures']==6 and len(s['testcase'])==16 and sum(1 for c in s['testcase'] if 'failure' in c)==6 else 1)"; then
         ok "JUnit: junit2json reads 16 wired pins, 6 failures"
@@ -51,9 +109,62 @@ if [ "$junit2json" != none ]; then
     fi
 fi
 
-expect_exit "no card answers" 3 --simulated --fault no-card --json "$work/none.json"
+expect_exit "no card answers" 3 --simulated --fault no-card --json "$work/none.json" --junit "$work/none.xml"
 json_has "JSON: not tested, with the reason" "$work/none.json" \
     "j['verdict']=='not-tested' and 'no card answers at 300 hex' in j['reason']"
+json_has "JSON: not tested is never pass nor unused" "$work/none.json" \
+    "all(p['result']=='not-tested' for p in j['pins']) and j['plug_found'] is None"
+python3 - "$work/none.xml" <<'PY' && ok "JUnit: a card not tested is an error per wired pin, never a green suite" || bad "JUnit not tested: $(cat "$work/none.xml")"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+suite = root.find("testsuite")
+cases = suite.findall("testcase")
+sys.exit(0 if root.get("errors") == "24" and suite.get("errors") == "24" and suite.get("failures") == "0"
+         and suite.get("tests") == "24" and len(cases) == 24
+         and all(c.find("error") is not None and c.find("error").get("type") == "not-tested" for c in cases) else 1)
+PY
+
+# Setup mistakes told as setup mistakes, and a bad card failed.
+expect_exit "no plug fitted" 3 --simulated --fitted none --json "$work/noplug.json"
+json_has "JSON: no loopback plug found" "$work/noplug.json" \
+    "'no loopback plug found' in j['reason'] and j['plug_found']==[]"
+expect_exit "the wrong plug fitted" 3 --simulated --fitted A-C --wiring A-B --json "$work/wrong.json"
+json_has "JSON: the plug fitted is named" "$work/wrong.json" \
+    "j['reason']=='the plug fitted joins A-C, not A-B as chosen' and j['plug_found']==['A-C'] and all(p['result'] in ('not-tested','unused') for p in j['pins'])"
+expect_exit "the plug taken as found" 0 --simulated --wiring auto --fitted B-C --json "$work/auto.json"
+json_has "JSON: wiring auto, the plug found" "$work/auto.json" \
+    "j['wiring']==['B-C'] and j['wiring_auto'] is True and j['plug_found']==['B-C']"
+expect_exit "a dead port fails" 1 --simulated --fault dead-port:B --json "$work/dead.json"
+json_has "JSON: port B dead, the rest not tested" "$work/dead.json" \
+    "{p['pin'][0] for p in j['pins'] if p['result']=='dead-port'}=={'B'} and all(p['result']=='not-tested' for p in j['pins'] if p['pin'][0]!='B')"
+expect_exit "an echoing bus is no card" 3 --simulated --fault echoing-bus --json "$work/echo.json"
+json_has "JSON: the echo said" "$work/echo.json" "'gives back the last byte written' in j['reason']"
+expect_exit "one side of a net" 1 --simulated --fault output-stuck-low:A3 --json "$work/side.json"
+json_has "JSON: both pins named as suspects" "$work/side.json" \
+    "{p['pin']:p.get('suspects') for p in j['pins'] if p['result']=='stuck-low'}=={'A3':['A3','B3'],'B3':['A3','B3']}"
+expect_exit "an intermittent pin, the vectors repeated" 1 --simulated --repeat 20 --fault intermittent:B4 \
+    --json "$work/flaky.json"
+json_has "JSON: B4 intermittent" "$work/flaky.json" \
+    "[p['pin'] for p in j['pins'] if p['result']!='pass']==['B4'] and j['pins'][12]['result']=='intermittent' and j['repeat']==20"
+expect_exit "a slow line" 1 --simulated --fault slow:C2 --json "$work/slow-line.json"
+json_has "JSON: C2 marginal, both readings" "$work/slow-line.json" \
+    "j['pins'][18]['result']=='marginal' and ' at 100 us and ' in j['pins'][18]['detail']"
+
+# Every run filed in a folder, under the serial, the time and the verdict, never replaced.
+mkdir "$work/cards"
+for verdict_args in "--serial K-7" "--serial K-7" "--serial K-8 --fault no-card"; do
+    # shellcheck disable=SC2086
+    run --simulated $verdict_args --report-dir "$work/cards" >/dev/null 2>&1
+done
+files=$(ls "$work/cards")
+if [ "$(ls "$work/cards" | wc -l)" -eq 6 ] && [ "$(ls "$work/cards" | grep -Ec '^K-7_.*_pass(-2)?\.(pdf|json)$')" -eq 4 ] &&
+    ls "$work/cards" | grep -Eq '^K-8_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}_not-tested\.json$'; then
+    ok "--report-dir: every run's PDF and JSON, none replaced"
+else
+    bad "--report-dir: $files"
+fi
+expect_exit "--report-dir that cannot take a file: refused before the card" 3 --simulated \
+    --report-dir "$work/no-such-folder"
 expect_exit "the JSON to standard output" 0 --simulated --json - --report "$work/pass.html"
 if run --simulated --json - 2>/dev/null | python3 -c "import json,sys; sys.exit(0 if json.load(sys.stdin)['verdict']=='pass' else 1)"; then
     ok "JSON on standard output alone (the table goes to standard error)"
@@ -115,7 +226,7 @@ fi
     bad "last call: $(tail -n 1 "$work/calls")"
 
 : >"$work/calls"
-(exec env -u DISPLAY "$program" check --settle-us 200000 --json "$work/slow.json" >/dev/null 2>&1) &
+(exec env -u DISPLAY "$program" check --settle-us 1000000 --json "$work/slow.json" --junit "$work/slow.xml" >/dev/null 2>&1) &
 first=$!
 for _ in $(seq 50); do grep -q "^out 0x300" "$work/calls" && break; sleep 0.1; done
 out=$(run --json "$work/second.json" 2>&1); code=$?
@@ -128,6 +239,9 @@ fi
 kill -TERM "$first"; wait "$first"; code=$?
 [ $code -eq 3 ] && ok "SIGTERM: not tested (exit 3)" || bad "SIGTERM: exit $code"
 json_has "SIGTERM: said so" "$work/slow.json" "j['verdict']=='not-tested' and 'SIGTERM' in j['reason']"
+json_has "SIGTERM: every pin not tested" "$work/slow.json" "all(p['result']=='not-tested' for p in j['pins'])"
+python3 -c "import sys,xml.etree.ElementTree as E; s=E.parse(sys.argv[1]).getroot().find('testsuite'); sys.exit(0 if s.get('errors')=='24' and len(s.findall('testcase/error'))==24 else 1)" "$work/slow.xml" &&
+    ok "SIGTERM: the JUnit XML has an error for each of the 24 pins" || bad "SIGTERM JUnit: $(cat "$work/slow.xml")"
 [ "$(tail -n 1 "$work/calls")" = "out 0x303 155" ] && ok "SIGTERM: the card is left all-input" ||
     bad "after SIGTERM the last call was: $(tail -n 1 "$work/calls")"
 [ "$calls_before" -ge 1 ] || bad "the first check made no call"

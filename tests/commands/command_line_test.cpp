@@ -168,7 +168,8 @@ TEST(ParseCheckCommand, ReadsEveryOption) {
     ASSERT_EQ(line.action, CommandLine::Action::Check) << line.error;
     const CheckCommand& c = line.check;
     EXPECT_EQ(c.base, 0x31F);
-    EXPECT_EQ(c.wiring.names(), std::vector<std::string>{"A-C"}) << "the plug as parsed";
+    ASSERT_TRUE(c.wiring);
+    EXPECT_EQ(c.wiring->names(), std::vector<std::string>{"A-C"}) << "the plug as parsed";
     EXPECT_EQ(c.serial, "SN 7");
     EXPECT_EQ(c.operatorName, "Bo");
     EXPECT_EQ(c.json, "-");
@@ -180,6 +181,37 @@ TEST(ParseCheckCommand, ReadsEveryOption) {
     ASSERT_EQ(c.faults.size(), 2u);
     EXPECT_EQ(c.faults[0], (simulated::SimulatedCard::Fault{Kind::Short, 1, 18}));
     EXPECT_EQ(c.faults[1].kind, Kind::NoCard);
+    EXPECT_EQ(c.repeat, 1);
+    EXPECT_TRUE(c.reportDir.empty());
+    EXPECT_FALSE(c.fitted);
+}
+
+TEST(ParseCheckCommand, ReadsTheProbesAndTheFilingsOptions) {
+    const CommandLine line =
+        parseCommandLine({"check", "--wiring", "auto", "--repeat=7", "--report-dir", "cards",
+                          "--simulated", "--fitted", "B-C"});
+    ASSERT_EQ(line.action, CommandLine::Action::Check) << line.error;
+    EXPECT_FALSE(line.check.wiring) << "auto: the plug the probe finds";
+    EXPECT_EQ(line.check.repeat, 7);
+    EXPECT_EQ(line.check.reportDir, "cards");
+    ASSERT_TRUE(line.check.fitted);
+    EXPECT_EQ(line.check.fitted->text(), "B-C");
+    const CommandLine none = parseCommandLine({"check", "--simulated", "--fitted=none"});
+    ASSERT_TRUE(none.check.fitted);
+    EXPECT_TRUE(none.check.fitted->empty());
+    for (const auto& [arguments, error] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"check", "--repeat", "0"}, "--repeat takes runs from 1 to 1000, not '0'"},
+             {{"check", "--repeat", "1001"}, "--repeat takes runs from 1 to 1000, not '1001'"},
+             {{"check", "--fitted", "A-B"}, "--fitted works only with --simulated: add it"},
+             {{"check", "--simulated", "--fitted", "A-D"},
+              "--fitted: unknown cable 'A-D' (known: A-B, A-C, B-C, CL-CH)"},
+             {{"check", "--wiring", "Auto"},
+              "--wiring: unknown cable 'Auto' (known: A-B, A-C, B-C, CL-CH)"}}) {
+        const CommandLine refused = parseCommandLine(arguments);
+        EXPECT_EQ(refused.action, CommandLine::Action::Error) << arguments.back();
+        EXPECT_EQ(refused.error, error);
+    }
 }
 
 // What the monitor's options carry into the run.
@@ -205,7 +237,9 @@ TEST(ParseCheckCommand, DefaultsToTheUsualPlugAtTheFirstBase) {
     const CommandLine line = parseCommandLine({"check"});
     ASSERT_EQ(line.action, CommandLine::Action::Check) << line.error;
     EXPECT_EQ(line.check.base, card::kFirstBase);
-    EXPECT_EQ(line.check.wiring.names(), (std::vector<std::string>{"A-B", "CL-CH"}));
+    ASSERT_TRUE(line.check.wiring);
+    EXPECT_EQ(line.check.wiring->names(), (std::vector<std::string>{"A-B", "CL-CH"}));
+    EXPECT_EQ(line.check.repeat, 1);
     EXPECT_EQ(line.check.settleMicroseconds, 100);
     EXPECT_TRUE(line.wantsRealCard());
     EXPECT_FALSE(parseCommandLine({"check", "--simulated"}).wantsRealCard());
@@ -224,7 +258,8 @@ TEST(HelpText, EachSubcommandHasItsOwn) {
     EXPECT_EQ(monitor.find("--fault"), std::string::npos) << monitor;
     EXPECT_NE(program.find("       korvix-card-tester monitor [--base HEX]"), std::string::npos)
         << program;
-    EXPECT_NE(program.find("[--simulated [--fault KIND:PIN[,PIN]]...]"), std::string::npos)
+    EXPECT_NE(program.find("[--simulated [--fitted LIST|none] [--fault KIND:PIN[,PIN]]...]"),
+              std::string::npos)
         << program;
     EXPECT_NE(program.find("[--check | --monitor]"), std::string::npos) << program;
     EXPECT_NE(program.find("       korvix-card-tester --help | --version\n"), std::string::npos);

@@ -127,7 +127,7 @@ xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Korvix Card 
 xdotool key ctrl+shift+k
 xdotool search --sync --onlyvisible --name "^Korvix Card Check\$" >/dev/null
 sleep 0.5
-xdotool key space
+xdotool key Return # starts the check from anywhere in its window
 sleep 1.5
 shot "Korvix Card Check" card-check.png
 take_calls

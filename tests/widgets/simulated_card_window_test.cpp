@@ -69,6 +69,7 @@ private slots:
     void modeSetClearsTheLevelsShown();
     void panelShowsTheProgrammedDirections();
     void itsWindowChangesNoCallTheTesterMakes();
+    void theCardChecksFaultsCanBeChosenHere();
 };
 
 void SimulatedCardWindowTest::opensBesideTheMainWindow() {
@@ -176,6 +177,31 @@ void SimulatedCardWindowTest::itsWindowChangesNoCallTheTesterMakes() {
     QCOMPARE(with.size(), without.size());
     QVERIFY(with == without);
     QCOMPARE(with.size(), std::size_t{1 + 2 + 30 * 3 + 3});
+}
+
+void SimulatedCardWindowTest::theCardChecksFaultsCanBeChosenHere() {
+    SimulatedCardWindows windows;
+    auto* fault = windows.panel<QComboBox>("Fault");
+    const auto choose = [fault](const char* text) {
+        fault->setCurrentIndex(fault->findText(QString::fromLatin1(text)));
+        QVERIFY2(fault->currentIndex() > 0, text);
+    };
+    using Kind = simulated::SimulatedCard::FaultKind;
+    choose("Port dead");
+    windows.panel<QComboBox>("FaultPort")->setCurrentIndex(1);
+    QVERIFY(!windows.panel<QSpinBox>("FaultBit")->isEnabled());
+    QCOMPARE(windows.session.simulatedCard().fault(),
+             (simulated::SimulatedCard::Fault{Kind::DeadPort, 8}));
+    choose("Output stage stuck low");
+    windows.panel<QSpinBox>("FaultBit")->setValue(3);
+    QCOMPARE(windows.session.simulatedCard().fault(),
+             (simulated::SimulatedCard::Fault{Kind::OutputStuckLow, 11}));
+    choose("No card, the bus echoes");
+    QVERIFY(!windows.session.simulatedCard().present());
+    QVERIFY(!windows.session.simulatedCard().highWins());
+    auto* highWins = windows.panel<QAbstractButton>("HighWins");
+    QTest::mouseClick(highWins, Qt::LeftButton, {}, QPoint(8, highWins->height() / 2));
+    QVERIFY(windows.session.simulatedCard().highWins());
 }
 
 QTEST_MAIN(SimulatedCardWindowTest)
