@@ -14,12 +14,10 @@ Properties::Properties(SettingsHost& host, card::PortDriver& driver, const ViewF
     , view_(makeView(*this)) {}
 
 void Properties::Show() {
-    visible_ = true;
     view_.setFormVisible(true);
 }
 
 void Properties::Hide() {
-    visible_ = false;
     view_.setFormVisible(false);
 }
 

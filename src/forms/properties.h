@@ -52,7 +52,6 @@ public:
     Properties& operator=(const Properties&) = delete;
 
     const Fields& fields() const { return fields_; }
-    bool visible() const { return visible_; }
 
     // The click of OK.
     void Command1Click();
@@ -66,7 +65,6 @@ private:
     SettingsHost& host_;
     card::PortDriver& driver_;
     Fields fields_;
-    bool visible_ = false;
     PropertiesView& view_;
 };
 
