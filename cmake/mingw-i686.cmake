@@ -1,4 +1,4 @@
-# Cross-compiles the Qt-free parts for 32-bit Windows; tests run under wine.
+# Cross-compiles for 32-bit Windows with Debian's mingw-w64 toolchain; tests run under wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -9,6 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# No mingw runtime DLLs to carry into wine.
+# The C++ runtime, libgcc and winpthread linked in: the programs need nothing beyond what
+# Windows ships (and the vendor's DLL).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

@@ -215,7 +215,13 @@ void Form::createControls() {
 void Form::layOut() {
     RECT client = pixels(spec_.clientSize, dpi_);
     client = {0, 0, client.right - client.left, client.bottom - client.top};
-    AdjustWindowRectEx(&client, spec_.style, FALSE, spec_.exStyle);
+    // The frame as it is drawn at this DPI (Windows 10 1607 on), else at the system's.
+    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (!adjustForDpi || !adjustForDpi(&client, spec_.style, FALSE, spec_.exStyle, UINT(dpi_))) {
+        AdjustWindowRectEx(&client, spec_.style, FALSE, spec_.exStyle);
+    }
     SetWindowPos(window_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const Control& control : controls_) {

@@ -41,6 +41,13 @@ for file in "$folder/korvix-card-tester.exe" "$folder/korvix-card-tester.com" "$
     "$menu/Korvix Card Tester.lnk" "$menu/Korvix Card Tester (practise on the simulated card).lnk"; do
     if [ -f "$file" ]; then ok "installed: ${file#"$prefix/drive_c/"}"; else failed "not installed: $file"; fi
 done
+# Nothing beyond what Windows ships: the runtime is linked in.
+for program in korvix-card-tester.exe korvix-card-tester.com; do
+    others=$(i686-w64-mingw32-objdump -p "$folder/$program" | sed -n 's/^\tDLL Name: //p' |
+        tr '[:upper:]' '[:lower:]' | grep -vxE 'kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|msvcrt.dll|winmm.dll' || true)
+    if [ -z "$others" ]; then ok "$program loads only Windows' own DLLs"; else
+        failed "$program needs $(echo "$others" | tr '\n' ' ')"; fi
+done
 cp "$tests/recording_driver/8255.dll" "$folder/"
 inspector() { wine "$(winepath -w "$tests/inspector.exe")" "$@" | tr -d '\r'; }
 

@@ -175,6 +175,27 @@ TEST_F(FormTest, PlacesControlsInTwipsAtTheWindowsDpi) {
     EXPECT_EQ(led->place.bottom - led->place.top, win32::twipsToPixels(135, dpi));
 }
 
+TEST_F(FormTest, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainThere) {
+    win32::Form form(formSpec(), specs());
+    RECT suggested{10, 20, 600, 600};
+    SendMessageW(form.handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form.dpi(), 144);
+    RECT client;
+    GetClientRect(form.handle(), &client);
+    EXPECT_EQ(client.right, 570) << "5700 twips at 144 DPI";
+    const auto controls = inspect::controls(form.handle());
+    const auto* box = byId(controls, kBox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->place.left, 24);
+    EXPECT_EQ(box->place.top, 108);
+    EXPECT_EQ(box->place.right - box->place.left, 122);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.control(kLabel), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, win32::fontHeight(20.25, 144));
+}
+
 TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
     win32::Form form(formSpec(), specs());
     const auto controls = inspect::controls(form.handle());
