@@ -4,7 +4,8 @@
 #   2. cross-builds, optimised and without frame pointers (a caller and a library that
 #      disagree on who pops the arguments then crash at once instead of being repaired by
 #      the frame pointer), warnings as errors, the C++ runtime linked in statically;
-#   3. runs the Windows tests under wine, on an Xvfb of their own for those with windows;
+#   3. runs the Windows tests under wine, on an Xvfb of their own for those with windows,
+#      and the Windows benchmarks once each, briefly;
 #   4. packs the installer with CPack's NSIS generator and leaves it in build/;
 #   5. installs it silently into a fresh wine prefix and drives the installed program end
 #      to end on Xvfb (tests/win32/e2e_test.sh), screenshots into build/e2e-artifacts/.
@@ -32,6 +33,11 @@ start_xvfb "$display_dir"
 (
     export WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix"
     ctest --test-dir "$tree" --output-on-failure
+    # The Windows benchmarks, once each and briefly, so they cannot rot
+    # (docs/performance.md has their figures).
+    wine "$tree/bench/win32/win32_beat_bench.exe" 3
+    wine "$tree/bench/win32/start_bench.exe" "$(winepath -w "$tree/src/win32_app/korvix-card-tester.exe")" \
+        "$(winepath -w "$tree/bench/win32/minimal_window.exe")" 1
 )
 
 rm -f "$tree"/korvix-card-tester-*-win32.exe

@@ -82,5 +82,16 @@ int main(int argc, char* argv[]) {
                 "largest drift %.3f ms  timer: %s\n",
                 stamps.size(), sum / double(deviations.size()), deviations[p99], deviations.back(),
                 drift, win32::Beat::highResolution() ? "high resolution" : "1 ms system timer");
+    const auto at = [&deviations](double share) {
+        return deviations[std::min(deviations.size() - 1,
+                                   std::size_t(double(deviations.size()) * share))];
+    };
+    std::size_t over2 = 0;
+    for (double d : deviations) {
+        over2 += d > 2.0;
+    }
+    std::printf("|period - 500|: median %.3f  p90 %.3f  p95 %.3f ms; %zu of %zu periods off by "
+                "more than 2 ms\n",
+                at(0.5), at(0.9), at(0.95), over2, deviations.size());
     return 0;
 }
