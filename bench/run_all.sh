@@ -9,7 +9,7 @@ quick=false
 if [ "${1:-}" = "--quick" ]; then quick=true; shift; fi
 build=${1:-build/release}
 if [ ! -x "$build/bench/startup_probe" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIX_BUILD_BENCH=ON
     cmake --build "$build"
 fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}

@@ -23,8 +23,8 @@ cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DKORVIX_GTEST_FROM_SOURCE=ON -DKORVIX_WERROR=ON
 cmake --build "$tree" -j "$jobs"
 
-# shellcheck source=tests/e2e/xvfb.sh
-source tests/e2e/xvfb.sh
+# shellcheck source=tests/support/xvfb.sh
+source tests/support/xvfb.sh
 display_dir=$(mktemp -d)
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$display_dir"; }

@@ -24,7 +24,7 @@ if command -v npm >/dev/null && [ ! -x build/test/node/node_modules/.bin/junit2j
     npm install --silent --no-audit --no-fund --prefix build/test/node junit2json@4.0.0 ||
         echo "junit2json could not be installed; the JUnit XML is then checked without it"
 fi
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVIX_WERROR=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVIX_WERROR=ON -DKORVIX_BUILD_BENCH=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure
 

@@ -51,21 +51,21 @@ template <std::size_t N> std::array<std::int16_t, N> splitBits(std::int16_t valu
 
 } // namespace
 
-std::optional<std::int16_t> parseBaseAddress(std::u16string_view nilai) {
-    const auto at = [nilai](std::size_t i) {
-        return i < nilai.size() ? nilai.substr(i, 1) : Position{};
+std::optional<std::int16_t> parseBaseAddress(std::u16string_view typed) {
+    const auto at = [typed](std::size_t i) {
+        return i < typed.size() ? typed.substr(i, 1) : Position{};
     };
     Position h = at(0);
     Position m = at(1);
     Position l = at(2);
-    if (nilai.empty()) {
+    if (typed.empty()) {
         h = m = l = u"0";
-    } else if (nilai.size() == 2) {
-        l = nilai.substr(1, 1);
-        m = nilai.substr(0, 1);
+    } else if (typed.size() == 2) {
+        l = typed.substr(1, 1);
+        m = typed.substr(0, 1);
         h = u"0";
-    } else if (nilai.size() == 1) {
-        l = nilai.substr(0, 1);
+    } else if (typed.size() == 1) {
+        l = typed.substr(0, 1);
         m = h = u"0";
     }
 

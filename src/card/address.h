@@ -41,6 +41,6 @@ inline constexpr const char* kRangeMessage = "Port out of range !@#$%\rRange: 30
 // The address parser both windows share. Only the first three characters count;
 // accepted are "3", then "0" or "1", then one hexadecimal digit in either case.
 // Returns the base address, or nothing when the text is out of range.
-std::optional<std::int16_t> parseBaseAddress(std::u16string_view nilai);
+std::optional<std::int16_t> parseBaseAddress(std::u16string_view typed);
 
 } // namespace card

@@ -1,6 +1,8 @@
 #include "check/record.h"
 
 #include "card/hex_text.h"
+#include "timestamp/timestamp.h"
+#include "version/version.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,36 +11,24 @@
 
 namespace check {
 
-std::string isoTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-    // The Windows C runtime's %z is the zone's name, not its offset: the offset is the
-    // local time's distance from UTC, read back through mktime.
-    std::tm utc{};
-    gmtime_s(&utc, &now);
-    utc.tm_isdst = local.tm_isdst;
-    const long offset = static_cast<long>(std::difftime(now, std::mktime(&utc)));
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    char zone[8];
-    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                  std::labs(offset) / 3600, std::labs(offset) % 3600 / 60);
-    return std::string(text) + zone;
-#else
-    localtime_r(&now, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    const std::string iso = text; // +0100 -> +01:00
-    if (iso.size() < 5) {
-        return iso;
+CheckRecord beginRecord(RecordStart start) {
+    CheckRecord record;
+    record.tester = version::kProgramAndNumber;
+    record.started = timestamp::isoNow();
+    record.base = start.base;
+    record.wiring = std::move(start.wiring);
+    record.serial = std::move(start.serial);
+    record.operatorName = std::move(start.operatorName);
+    return record;
+}
+
+void finishRecord(CheckRecord& record, CheckResult result,
+                  std::chrono::steady_clock::duration took) {
+    record.result = std::move(result);
+    record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    if (record.result.plugFromProbe) {
+        record.wiring = record.result.plug.names();
     }
-    std::string withColon = iso.substr(0, iso.size() - 2);
-    withColon += ':';
-    withColon += iso.substr(iso.size() - 2);
-    return withColon;
-#endif
 }
 
 std::string resultTable(const CheckRecord& record) {

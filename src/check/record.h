@@ -3,6 +3,7 @@
 #include "card/address.h"
 #include "check/card_check.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,8 +27,22 @@ struct CheckRecord {
     CheckResult result;
 };
 
-// The time now as ISO 8601 with the local zone: 2026-12-22T05:54:10+01:00.
-std::string isoTimeNow();
+// What a record says of a check before it runs: on which card, with which plug (empty
+// where the check is to find the plug), for which serial number, run by whom.
+struct RecordStart {
+    std::int16_t base = card::kFirstBase;
+    std::vector<std::string> wiring;
+    std::string serial;
+    std::string operatorName;
+};
+// A check's record as it begins, the one way the headless check and the window make it:
+// the program and its version, the time now, and what it starts with. The driver, the
+// note and the result are the caller's to fill in as the check goes.
+CheckRecord beginRecord(RecordStart start);
+// The record of a check that has ended: its result, how long it took, and the plug the
+// check found where it was to find one.
+void finishRecord(CheckRecord& record, CheckResult result,
+                  std::chrono::steady_clock::duration took);
 
 // The short table of the pins for a terminal: the verdict, then one line a pin.
 std::string resultTable(const CheckRecord& record);

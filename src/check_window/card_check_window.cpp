@@ -346,13 +346,8 @@ void CardCheckWindow::start() {
                                : QStringLiteral("Plug: ") + q(plug.refusal().reason()));
         return;
     }
-    record_ = {};
-    record_.tester = "korvix-card-tester " KORVIX_VERSION;
-    record_.started = check::isoTimeNow();
-    record_.base = *base;
-    record_.wiring = automatic ? std::vector<std::string>{} : plug->names();
-    record_.serial = serial_->text().toStdString();
-    record_.operatorName = operator_->text().toStdString();
+    record_ = check::beginRecord({*base, automatic ? std::vector<std::string>{} : plug->names(),
+                                  serial_->text().toStdString(), operator_->text().toStdString()});
     began_ = std::chrono::steady_clock::now();
     save_->setEnabled(false);
     useFound_->hide();
@@ -415,12 +410,7 @@ void CardCheckWindow::stepOnce() {
 
 void CardCheckWindow::finish() {
     stepper_->stop();
-    record_.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - began_)
-                             .count();
-    if (record_.result.plugFromProbe) {
-        record_.wiring = record_.result.plug.names();
-    }
+    check::finishRecord(record_, record_.result, std::chrono::steady_clock::now() - began_);
     progress_->setValue(100);
     showPins();
     showVerdict();

@@ -158,14 +158,10 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
         }
     }
     const auto began = std::chrono::steady_clock::now();
-    check::CheckRecord record;
-    record.tester = "korvix-card-tester " KORVIX_VERSION;
-    record.started = check::isoTimeNow();
-    record.base = command.base;
-    record.serial = command.serial;
-    record.operatorName = command.operatorName;
     const std::optional<card::Plug>& wiring = command.wiring;
-    record.wiring = wiring ? wiring->names() : std::vector<std::string>{};
+    check::CheckRecord record =
+        check::beginRecord({command.base, wiring ? wiring->names() : std::vector<std::string>{},
+                            command.serial, command.operatorName});
 
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
                                                      : card_access::Card::Real,
@@ -190,21 +186,16 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
                 run.cancel(signal == SIGINT ? "interrupted (Ctrl+C)" : "stopped (SIGTERM)");
             }
         }
-        record.result = run.result();
-        if (record.result.plugFromProbe) {
-            record.wiring = record.result.plug.names();
-        }
+        check::finishRecord(record, run.result(), std::chrono::steady_clock::now() - began);
     } else {
-        record.result = check::notTested(wiring, refused.reason());
-        record.result.settleMicroseconds = command.settleMicroseconds;
-        record.result.marginSettleMicroseconds =
+        check::CheckResult notTested = check::notTested(wiring, refused.reason());
+        notTested.settleMicroseconds = command.settleMicroseconds;
+        notTested.marginSettleMicroseconds =
             check::CardCheck::marginSettle(command.settleMicroseconds);
-        record.result.repeat = command.repeat;
-        record.result.plugFromProbe = !wiring;
+        notTested.repeat = command.repeat;
+        notTested.plugFromProbe = !wiring;
+        check::finishRecord(record, notTested, std::chrono::steady_clock::now() - began);
     }
-    record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - began)
-                            .count();
 
     // Files first, then the table: a report asked for is there when the table is read.
     card::Refusal unfiled = fileRecord(*filings, record);

@@ -243,7 +243,7 @@ const options::Table<MonitorCommand>& monitorOptions() {
          .help = "the ports to sample (default all three)",
          .set =
              [](M& command, const Given& given) {
-                 command.inputs = {false, false, false};
+                 command.ports = {false, false, false};
                  const std::string& value = given.value;
                  std::size_t at = 0;
                  while (at <= value.size()) {
@@ -254,7 +254,7 @@ const options::Table<MonitorCommand>& monitorOptions() {
                                                        " takes a comma list of A, B and C, not '" +
                                                        value + "'");
                      }
-                     command.inputs[std::size_t(port[0] - 'A')] = true;
+                     command.ports[std::size_t(port[0] - 'A')] = true;
                      at = comma + 1;
                  }
                  return card::Refusal();

@@ -42,7 +42,7 @@ struct CheckCommand {
 // The headless Input Monitor: `monitor` and its options.
 struct MonitorCommand {
     std::int16_t base = card::kFirstBase;
-    std::array<bool, 3> inputs{true, true, true};
+    std::array<bool, 3> ports{true, true, true}; // the ports --inputs names: A, B, C
     int periodUs = 1000;
     double durationSeconds = 0; // 0: until Ctrl+C or SIGTERM
     std::string vcd;

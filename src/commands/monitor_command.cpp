@@ -3,12 +3,13 @@
 #include "card/address.h"
 #include "card/encoding.h"
 #include "card_access/card_access.h"
-#include "check/record.h"
 #include "driver/real_card.h"
 #include "files/output.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
 #include "simulated_card/simulated_card.h"
+#include "timestamp/timestamp.h"
+#include "version/version.h"
 
 #include <atomic>
 #include <chrono>
@@ -98,7 +99,7 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
 
     monitor::Recording recording;
     monitor::Sampler sampler(serialized, recording);
-    sampler.start({command.base, command.periodUs, command.inputs});
+    sampler.start({command.base, command.periodUs, command.ports});
     if (!sampler.running()) {
         return cannotReach(sampler.failure());
     }
@@ -120,9 +121,8 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
     }
     const monitor::Recording::Snapshot snapshot = recording.snapshot();
     bool ok = !unprinted;
-    if (card::Refusal refused =
-            writeWhole(*vcdFile, monitor::vcd(snapshot, check::isoTimeNow(),
-                                              "korvix-card-tester " KORVIX_VERSION))) {
+    if (card::Refusal refused = writeWhole(
+            *vcdFile, monitor::vcd(snapshot, timestamp::isoNow(), version::kProgramAndNumber))) {
         say(refused);
         ok = false;
     }

@@ -4,6 +4,7 @@
 #include "commands/monitor_command.h"
 #include "files/output.h"
 #include "modules/modules.h"
+#include "version/version.h"
 
 #include <cstdio>
 #include <utility>
@@ -37,7 +38,7 @@ int runProgram(int argc, char* argv[], driver::ProgramStart start, const WindowR
         return 0;
     case CommandLine::Action::Version:
         if (const card::Refusal refused =
-                files::print(std::string(kProgram) + " " KORVIX_VERSION "\n")) {
+                files::print(std::string(version::kProgramAndNumber) + "\n")) {
             return say(refused.reason(), kExitNotWritten);
         }
         return 0;

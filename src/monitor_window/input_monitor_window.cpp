@@ -1,9 +1,10 @@
 #include "monitor_window/input_monitor_window.h"
 
-#include "check/record.h"
 #include "monitor_window/timing_view.h"
+#include "timestamp/timestamp.h"
 #include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
+#include "version/version.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -195,10 +196,9 @@ void InputMonitorWindow::refresh() {
 }
 
 bool InputMonitorWindow::exportVcd(const QString& path, QString* error) {
-    return toolkit::writeFile(path,
-                              monitor::vcd(recording_.snapshot(), check::isoTimeNow(),
-                                           "korvix-card-tester " KORVIX_VERSION),
-                              error);
+    return toolkit::writeFile(
+        path, monitor::vcd(recording_.snapshot(), timestamp::isoNow(), version::kProgramAndNumber),
+        error);
 }
 
 bool InputMonitorWindow::exportCsv(const QString& path, QString* error) {

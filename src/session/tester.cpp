@@ -18,6 +18,7 @@
 #include "toolkit/message_service.h"
 #include "toolkit/text.h"
 #include "toolkit/window_placement.h"
+#include "version/version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -98,7 +99,7 @@ int runWindows(WindowStart& start) {
     QApplication app(argc, argv);
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral(KORVIX_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(version::kNumber));
 
     const WindowCommand& line = start.command;
     std::unique_ptr<driver::RealCard> realCard = std::move(start.realCard);

@@ -8,6 +8,7 @@
 #include "commands/monitor_command.h"
 #include "driver/real_card.h"
 #include "driver/windows_text.h"
+#include "version/version.h"
 #include "win32_app/safe_search.h"
 
 #include <windows.h>
@@ -99,7 +100,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs((helpText(kProgram, line.help) + kWindowsNote).c_str(), stdout);
         return 0;
     case CommandLine::Action::Version:
-        std::printf("%s %s\n", kProgram, KORVIX_VERSION);
+        std::printf("%s\n", version::kProgramAndNumber);
         return 0;
     case CommandLine::Action::Error:
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, line.error.c_str(), kProgram);

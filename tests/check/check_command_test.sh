@@ -7,10 +7,9 @@
 set -uo pipefail
 program=$1 recording=$2 junit2json=${3:-none}
 work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
-run() { env -u DISPLAY -u WAYLAND_DISPLAY "$program" check "$@"; }
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
+run() { headless "$program" check "$@"; }
 expect_exit() { # name, code, arguments...
     local name=$1 code=$2; shift 2
     local out; out=$(run "$@" 2>&1); local got=$?
@@ -256,4 +255,4 @@ if [ $code -eq 3 ] && grep -q "in use by flock (process" <<<"$out" && [ ! -s "$w
 else
     bad "lock held through KORVIX_CARD_LOCK: exit $code, $(wc -l <"$work/calls") calls: $out"
 fi
-exit $fail
+finish

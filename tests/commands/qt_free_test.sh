@@ -5,9 +5,8 @@
 set -uo pipefail
 program=$1
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
 loaded() { # the Qt libraries the program loads when run with these arguments
     env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files "$program" "$@" 2>&1 >/dev/null |
         sed -n 's/.*file=\([^ ]*libQt6[A-Za-z]*\)\.so.*/\1/p' | sed 's/.*lib//' | sort -u | tr '\n' ' '
@@ -28,4 +27,4 @@ else
     bad "check --report c.pdf loads: $qt"
 fi
 [ -s "$work/c.pdf" ] && ok "and the PDF is written" || bad "no PDF"
-exit $fail
+finish

@@ -10,8 +10,8 @@
 set -euo pipefail
 program=$1 recorder=$2 artifacts=$3
 mkdir -p "$artifacts"
-# shellcheck source=tests/e2e/display.sh
-source "$(dirname "$0")/display.sh"
+# shellcheck source=tests/support/display.sh
+source "$(dirname "$0")/../support/display.sh"
 # shellcheck source=tests/e2e/typical_use.sh
 source "$(dirname "$0")/typical_use.sh"
 calls=$work/calls.log

@@ -14,17 +14,14 @@ set -euo pipefail
 program=$1 artifacts=$2
 mkdir -p "$artifacts"
 command -v openbox >/dev/null || { echo "openbox is needed"; exit 1; }
-# shellcheck source=tests/e2e/display.sh
-source "$(dirname "$0")/display.sh"
+# shellcheck source=tests/support/display.sh
+source "$(dirname "$0")/../support/display.sh"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 "${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$program" --simulated \
     >"$work/log" 2>&1 &
 pids+=($!)
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
 
 main=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)
 sleep 1
@@ -259,4 +256,4 @@ else
         ok "without a window manager, after 10 locks: the dialog as asked each time, skip taskbar once" ||
         bad "without a window manager: $missed locks missed, skip taskbar $skips times"
 fi
-exit $fail
+finish

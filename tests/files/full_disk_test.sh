@@ -10,10 +10,9 @@ cleanup() { umount "$full" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 mkdir "$full"
 mount -t tmpfs -o size=256k tmpfs "$full" 2>/dev/null || { echo "this machine cannot mount a tmpfs"; exit 77; }
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
-run() { env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@"; }
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
+run() { headless "$program" "$@"; }
 
 echo '{"verdict": "the earlier good one"}' >"$full/p.json"
 dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null # fills it
@@ -35,4 +34,4 @@ run monitor --simulated --square A0:2000 --duration 0.1 --vcd "$full/m.vcd" --cs
 
 left=$(find "$full" -name '*.part' | wc -l)
 [ "$left" -eq 0 ] && ok "no temporary file is left behind" || bad "$left temporary files left"
-exit $fail
+finish

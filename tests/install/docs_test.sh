@@ -7,9 +7,8 @@
 #   docs_test.sh PROGRAM README MAN_PAGE
 set -uo pipefail
 program=$1 readme=$2 manpage=$3
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
 
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help) || { bad "--help failed"; exit 1; }
 # The usage block: its first line and the lines that start a new way of running it.
@@ -57,4 +56,4 @@ for file in /run/lock/korvix-card-tester.lock /korvix-card-tester/lib8255.so; do
         bad "FILES does not name $file"
     fi
 done
-exit $fail
+finish

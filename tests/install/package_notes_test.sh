@@ -9,9 +9,8 @@
 #   package_notes_test.sh SOURCE_DIR PACKAGE.deb
 set -euo pipefail
 src=$1 deb=$2
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
 grep -q '^License: LicenseRef-proprietary$' "$src/docs/copyright" && ok "copyright: LicenseRef-proprietary" ||
     bad "copyright file licence"
 grep -q 'All rights reserved by the Korvix Card Tester developers' "$src/docs/copyright" &&
@@ -34,4 +33,4 @@ done
 description=$(dpkg-deb -f "$deb" Description)
 grep -q 'cap_sys_rawio+p' <<<"$description" && ok "the package's description: cap_sys_rawio+p" ||
     bad "package description: $description"
-exit $fail
+finish

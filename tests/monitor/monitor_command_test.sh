@@ -6,10 +6,9 @@
 set -uo pipefail
 program=$1
 work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
-run() { env -u DISPLAY -u WAYLAND_DISPLAY "$program" monitor "$@"; }
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
+run() { headless "$program" monitor "$@"; }
 
 run --simulated --square B2:20000 --period-us 1000 --duration 0.25 --inputs A,B \
     --vcd "$work/m.vcd" --csv "$work/m.csv" >"$work/edges" 2>"$work/stderr"
@@ -89,4 +88,4 @@ run --simulated --duration 0.1 --vcd "$work/no-such-folder/t.vcd" >/dev/null 2>"
     ok "a VCD that cannot be written: exit 3, with the reason" || bad "unwritable VCD: exit $code: $(cat "$work/unwritable")"
 run --duration 0.1 >/dev/null 2>"$work/nolib"; code=$?
 [ $code -eq 3 ] && grep -q "could not be reached" "$work/nolib" && ok "no library: exit 3" || bad "no library: exit $code"
-exit $fail
+finish

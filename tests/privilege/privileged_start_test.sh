@@ -51,8 +51,8 @@ setcap cap_sys_rawio+p "$work/bin/as-built"
 
 platform=offscreen display=""
 if command -v Xvfb >/dev/null; then
-    # shellcheck source=tests/e2e/xvfb.sh
-    source "$(dirname "$0")/../e2e/xvfb.sh"
+    # shellcheck source=tests/support/xvfb.sh
+    source "$(dirname "$0")/../support/xvfb.sh"
     if start_xvfb "$work"; then platform=xcb display=$DISPLAY xvfb=$xvfb_pid; fi
 fi
 echo "platform: $platform"

@@ -14,8 +14,8 @@ set -euo pipefail
 installer=$(realpath "$1") tests=$(realpath "$2") prefix=$(realpath -m "$3") artifacts=$(realpath -m "$4")
 mkdir -p "$artifacts"
 here=$(dirname "$0")
-# shellcheck source=tests/e2e/display.sh
-source "$here/../e2e/display.sh"
+# shellcheck source=tests/support/display.sh
+source "$here/../support/display.sh"
 # shellcheck source=tests/e2e/typical_use.sh
 source "$here/../e2e/typical_use.sh"
 export WINEDEBUG=-all WINEPREFIX=$prefix

@@ -1,12 +1,14 @@
-# Sourced by the end-to-end tests: a work folder, a fresh Xvfb at 1024x768 as DISPLAY, the
-# processes started (in pids) ended and the folder removed on exit, and run_as, which runs
-# a command as nobody when the tests run as root.
+# Sourced by the end-to-end tests: the shell harness (harness.sh), a work folder, a fresh
+# Xvfb at 1024x768 as DISPLAY, the processes started (in pids) ended and the folder
+# removed on exit, and run_as, which runs a command as nobody when the tests run as root.
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
-# shellcheck source=tests/e2e/xvfb.sh
+# shellcheck source=tests/support/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb "$work" || { echo "FAILED: no X server for the test"; exit 1; }
 pids+=("$xvfb_pid")
