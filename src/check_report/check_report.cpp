@@ -2,7 +2,7 @@
 
 #include "card/hex_text.h"
 #include "card/lines.h"
-#include "check_report/report_pdf.h"
+#include "check_report/pdf_entry.h"
 #include "modules/modules.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The Card Check's report as PDF, through Qt's own PDF writer: a module of its own that
 // links Qt Gui alone, loaded only when a PDF is asked for.
-#include "check_report/report_pdf.h"
 #include "check_report/check_report.h"
+#include "check_report/pdf_entry.h"
 #include "modules/module_export.h"
 
 #include "card/hex_text.h"

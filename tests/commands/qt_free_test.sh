@@ -27,4 +27,11 @@ else
     bad "check --report c.pdf loads: $qt"
 fi
 [ -s "$work/c.pdf" ] && ok "and the PDF is written" || bad "no PDF"
+# A headless command prints only its own messages: none of the toolkit's, without a
+# session (no XDG_RUNTIME_DIR), and nothing of the command line is read as a Qt option.
+said=$(env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY "$program" check --simulated \
+    --serial -platform --operator x --report "$work/q.pdf" 2>&1 >/dev/null); code=$?
+[ $code -eq 0 ] && [ -z "$said" ] && [ -s "$work/q.pdf" ] &&
+    ok "check --report q.pdf without a session: the PDF, and not a word from Qt" ||
+    bad "check --report without a session: exit $code, said: $said"
 finish
