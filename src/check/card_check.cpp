@@ -305,6 +305,15 @@ CardCheck::CardCheck(card::PortDriver& driver, Options options, Settle settle)
 
 CardCheck::~CardCheck() = default;
 
+CheckResult CardCheck::neverRan(const Options& options, std::string reason) {
+    CheckResult result = notTested(options.plug, std::move(reason));
+    result.settleMicroseconds = options.settleMicroseconds;
+    result.marginSettleMicroseconds = marginSettle(options.settleMicroseconds);
+    result.repeat = std::clamp(options.repeat, 1, kMostRepeats);
+    result.plugFromProbe = !options.plug;
+    return result;
+}
+
 int CardCheck::marginSettle(int settleMicroseconds) {
     return std::max(10 * settleMicroseconds, kLeastMarginSettleMicroseconds);
 }

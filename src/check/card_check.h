@@ -177,6 +177,9 @@ public:
 
     // The margin pass's settle for a settle chosen.
     static int marginSettle(int settleMicroseconds);
+    // The record of a check that never ran, for reason: the pins as notTested gives them,
+    // and the settle, the margin pass's and the runs it would have used.
+    static CheckResult neverRan(const Options& options, std::string reason);
 
 private:
     struct Phase;

@@ -44,6 +44,12 @@ std::string resultTable(const CheckRecord& record) {
     if (r.verdict == Verdict::NotTested) {
         return table + "Not tested: " + r.reason + "\n";
     }
+    // How it was checked, as every record gives it.
+    table += "Plug " + (r.plug.empty() ? std::string("none") : r.plug.text()) +
+             (r.plugFromProbe ? " (as found)" : "") + ", settle " +
+             std::to_string(r.settleMicroseconds) + " us (margin pass " +
+             std::to_string(r.marginSettleMicroseconds) + " us), " + std::to_string(r.vectors) +
+             " vectors in " + std::to_string(r.repeat) + (r.repeat == 1 ? " run" : " runs") + "\n";
     if (!r.hint.empty()) {
         table += "Hint: " + r.hint + "\n";
     }

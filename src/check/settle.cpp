@@ -13,11 +13,11 @@
 namespace check {
 namespace {
 
+#ifdef __linux__
 // Waking takes a few microseconds after the deadline even with no slack; the wait sleeps
 // to this much before it and spins the rest.
 constexpr long kSpinNanoseconds = 15'000;
 
-#ifdef __linux__
 long long nanoseconds(const timespec& t) {
     return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
@@ -52,9 +52,14 @@ void settleFor(int microseconds) {
     while (monotonicNow() < deadline) {
     }
 #else
+    // Elsewhere a sleep may wake a whole scheduler tick late (on Windows 1 to 15 ms): it
+    // sleeps only where the wait is longer than that, and spins the rest on the clock.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(microseconds);
-    std::this_thread::sleep_until(deadline - std::chrono::nanoseconds(kSpinNanoseconds));
+    constexpr auto kTick = std::chrono::milliseconds(16);
+    if (deadline - Clock::now() > kTick) {
+        std::this_thread::sleep_until(deadline - kTick);
+    }
     while (Clock::now() < deadline) {
     }
 #endif

@@ -7,8 +7,9 @@ namespace check {
 // check half as slow again as its vectors need. It sleeps to an absolute deadline on the
 // monotonic clock with this thread's timer slack at its least (put back afterwards, so a
 // window's event loop keeps its own), waking a little early and spinning the last
-// microseconds on the clock. The check takes it injected, so a program with a clock of its
-// own (the Windows console program's) gives its own.
+// microseconds on the clock. Elsewhere, where a sleep can wake a scheduler tick late, it
+// sleeps only the part of a wait longer than a tick and spins the rest. The check takes
+// its settle injected, so a program with a better clock of its own gives its own.
 void settleFor(int microseconds);
 
 } // namespace check

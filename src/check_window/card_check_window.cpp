@@ -362,7 +362,9 @@ void CardCheckWindow::start() {
     const card::Refusal refused = setup_.prepare ? setup_.prepare() : card::Refusal();
     if (refused || !setup_.driver) {
         check_.reset();
-        record_.result = check::notTested(chosen, refused ? refused.reason() : "no card driver");
+        record_.result =
+            check::CardCheck::neverRan({*base, chosen, settle_->value(), repeat_->value()},
+                                       refused ? refused.reason() : "no card driver");
         finish();
         return;
     }

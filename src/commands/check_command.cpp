@@ -188,13 +188,11 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
         }
         check::finishRecord(record, run.result(), std::chrono::steady_clock::now() - began);
     } else {
-        check::CheckResult notTested = check::notTested(wiring, refused.reason());
-        notTested.settleMicroseconds = command.settleMicroseconds;
-        notTested.marginSettleMicroseconds =
-            check::CardCheck::marginSettle(command.settleMicroseconds);
-        notTested.repeat = command.repeat;
-        notTested.plugFromProbe = !wiring;
-        check::finishRecord(record, notTested, std::chrono::steady_clock::now() - began);
+        check::finishRecord(record,
+                            check::CardCheck::neverRan(
+                                {command.base, wiring, command.settleMicroseconds, command.repeat},
+                                refused.reason()),
+                            std::chrono::steady_clock::now() - began);
     }
 
     // Files first, then the table: a report asked for is there when the table is read.

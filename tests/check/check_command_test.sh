@@ -204,9 +204,11 @@ expect_exit "a link is replaced" 0 --simulated --json "$work/link.json"
 expect_exit "a name in the local encoding" 0 --simulated --json "$work/r"$'\xff'".json"
 [ -f "$work/r"$'\xff'".json" ] && ok "a name with byte FF is kept as it is" || bad "r\\xff.json: $(ls "$work")"
 
-expect_exit "never the simulated card unasked" 3 --json "$work/nolib.json"
+expect_exit "never the simulated card unasked" 3 --json "$work/nolib.json" --settle-us 250 --repeat 3
 json_has "JSON: no library, in words" "$work/nolib.json" \
     "j['verdict']=='not-tested' and 'no card driver library' in j['reason'] and '--simulated' in j['reason']"
+json_has "JSON: never run, still the settle and the runs it would have used" "$work/nolib.json" \
+    "j['settle_us']==250 and j['margin_settle_us']==2500 and j['repeat']==3 and j['plug_found'] is None and all(p['result']=='not-tested' for p in j['pins'])"
 
 # Through a driver library that records every call and touches no port.
 export LD_LIBRARY_PATH=$recording KORVIX_RECORD_FILE=$work/calls
