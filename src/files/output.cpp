@@ -66,10 +66,6 @@ const std::string& Output::path() const {
     return state_->path;
 }
 
-bool Output::standardOutput() const {
-    return state_->standardOutput;
-}
-
 card::Refusal Output::write(std::string_view data) {
     State& s = *state_;
     if (s.failed || s.committed) {

@@ -29,7 +29,6 @@ public:
     ~Output();
 
     const std::string& path() const;
-    bool standardOutput() const;
 
     // Refused with the reason in words; every later write and the commit are refused too.
     card::Refusal write(std::string_view data);
