@@ -346,8 +346,14 @@ void CardCheckWindow::start() {
                                : QStringLiteral("Plug: ") + q(plug.refusal().reason()));
         return;
     }
-    record_ = check::beginRecord({*base, automatic ? std::vector<std::string>{} : plug->names(),
-                                  serial_->text().toStdString(), operator_->text().toStdString()});
+    check::RecordStart facts;
+    // Taken out at once: GCC 12 at -O3 cannot see that an optional tested above holds a value.
+    const std::int16_t at = base.value_or(card::kFirstBase);
+    facts.base = at;
+    facts.wiring = automatic ? std::vector<std::string>{} : plug->names();
+    facts.serial = serial_->text().toStdString();
+    facts.operatorName = operator_->text().toStdString();
+    record_ = check::beginRecord(std::move(facts));
     began_ = std::chrono::steady_clock::now();
     save_->setEnabled(false);
     useFound_->hide();
@@ -374,8 +380,7 @@ void CardCheckWindow::start() {
     record_.driver = setup_.driverName ? setup_.driverName() : std::string{};
     record_.note = setup_.recordNote ? setup_.recordNote() : std::string{};
     check_ = std::make_unique<check::CardCheck>(
-        *setup_.driver,
-        check::CardCheck::Options{*base, chosen, settle_->value(), repeat_->value()},
+        *setup_.driver, check::CardCheck::Options{at, chosen, settle_->value(), repeat_->value()},
         check::settleFor);
     record_.result = check_->result();
     for (QWidget* w : std::initializer_list<QWidget*>{base_, wiring_, settle_, repeat_, serial_,
