@@ -369,7 +369,7 @@ void CardCheckWindow::start() {
     if (refused || !setup_.driver) {
         check_.reset();
         record_.result =
-            check::CardCheck::neverRan({*base, chosen, settle_->value(), repeat_->value()},
+            check::CardCheck::neverRan({at, chosen, settle_->value(), repeat_->value()},
                                        refused ? refused.reason() : "no card driver");
         finish();
         return;
