@@ -243,10 +243,12 @@ struct CardCheck::Probe {
     std::array<bool, card::kGroups> answers{};
     std::array<bool, card::kGroups> echoed{};
     std::array<std::uint8_t, card::kGroups> readBack{}; // what a silent group read back
+    std::array<std::uint8_t, card::kGroups> wrote{};    // after this was written to it
     // What every line carried while the group alone drove each pattern.
     std::array<std::array<std::uint32_t, 2>, card::kGroups> words{};
-    // A port that kept what was written to it while the control word made it an input.
-    std::optional<card::Port> disobeying;
+    // Ports that kept what was written to them while the control word made them inputs.
+    std::array<bool, card::kPortCount> disobeying{};
+    bool anyDisobeying() const { return disobeying[0] || disobeying[1] || disobeying[2]; }
     std::uint32_t kept = 0; // latch bits a mode set left set
 };
 
@@ -472,6 +474,7 @@ bool CardCheck::probeGroup(card::Group group) {
         const bool back = ((word ^ card::toLines(port, pattern)) & mask) == 0;
         if (!back && answers) {
             probe.readBack[g] = card::portByteOf(word, port);
+            probe.wrote[g] = pattern;
         }
         answers = answers && back;
         echoed = echoed && card::portByteOf(word, port) == complement;
@@ -479,8 +482,8 @@ bool CardCheck::probeGroup(card::Group group) {
     }
     probe.answers[g] = answers;
     probe.echoed[g] = echoed;
-    if (disobeys && !echoed && !probe.disobeying) {
-        probe.disobeying = other;
+    if (disobeys && !echoed) {
+        probe.disobeying[static_cast<std::size_t>(other)] = true;
     }
     if (answers) {
         // A mode set clears every output latch: fill this one, set the mode, read it.
@@ -509,10 +512,11 @@ bool CardCheck::concludeProbe() {
                     ": every read gives back the last byte written, whichever port it was "
                     "written to, as an empty bus that holds its last level does");
         } else {
-            end(Verdict::NotTested,
-                "no card answers at " + at + ": port A read back " + hex2(probe.readBack[0]) +
-                    " after 55 hex was written, and port B likewise (an empty bus reads FF "
-                    "and keeps nothing)");
+            end(Verdict::NotTested, "no card answers at " + at + ": port A read back " +
+                                        hex2(probe.readBack[0]) + " after " + hex2(probe.wrote[0]) +
+                                        " was written, port B " + hex2(probe.readBack[1]) +
+                                        " after " + hex2(probe.wrote[1]) +
+                                        " (an empty bus reads FF and keeps nothing)");
         }
         return false;
     }
@@ -524,12 +528,11 @@ bool CardCheck::concludeProbe() {
             noModeTook = noModeTook && (probe.kept & card::groupLines(g)) == card::groupLines(g);
         }
     }
-    if (probe.disobeying && noModeTook) {
+    if (probe.anyDisobeying() && noModeTook) {
         end(Verdict::NotTested,
             "the ports at " + at + " do not obey the control word written to " +
                 card::hexAddress(card::portMap(options_.base).control) + ": port " +
-                card::groupName(probe.disobeying == card::Port::A ? card::Group::A
-                                                                  : card::Group::B) +
+                (probe.disobeying[0] ? "A" : "B") +
                 " kept what was written to it as an input, and the mode set cleared no "
                 "latch. Is the card at another base? Check the base address and the card's "
                 "jumpers");
@@ -542,8 +545,7 @@ bool CardCheck::concludeProbe() {
     // Dead ports fail the card at once: nothing on them can be told from their plug.
     std::vector<card::Group> dead;
     for (const card::Group g : card::kAllGroups) {
-        const bool disobeys =
-            probe.disobeying && portOfGroup(g) == *probe.disobeying && g != card::Group::CHigh;
+        const bool disobeys = probe.disobeying[static_cast<std::size_t>(portOfGroup(g))];
         if (!answered(g) || disobeys) {
             dead.push_back(g);
         }
@@ -561,10 +563,8 @@ bool CardCheck::concludeProbe() {
             const std::string detail =
                 disobeys ? what + " stays an output whatever the control word says: it kept "
                                   "what was written to it as an input"
-                         : what +
-                               " does not read back what was written to it (55 hex read "
-                               "back as " +
-                               hex2(probe.readBack[i]) +
+                         : what + " does not read back what was written to it (" +
+                               hex2(probe.wrote[i]) + " read back as " + hex2(probe.readBack[i]) +
                                "): its latch or its connection to the bus is dead";
             for (int pin = 0; pin < kLines; ++pin) {
                 if (card::groupOf(pin) == g) {

@@ -336,19 +336,19 @@ void CardCheckWindow::start() {
     const QString typed = base_->text();
     const std::u16string baseText(reinterpret_cast<const char16_t*>(typed.utf16()),
                                   std::size_t(typed.size()));
-    const auto base = typed.size() == 3 ? card::parseBaseAddress(baseText) : std::nullopt;
+    const std::optional<std::int16_t> typedBase =
+        typed.size() == 3 ? card::parseBaseAddress(baseText) : std::nullopt;
     const QString plugText = wiring_->currentText().trimmed();
     const bool automatic = plugText == kAutomatic;
     const card::OrRefused<card::Plug> plug = automatic ? card::OrRefused<card::Plug>(card::Plug())
                                                        : card::Plug::parse(plugText.toStdString());
-    if (!base || !plug) {
-        status_->setText(!base ? QStringLiteral("The base address is 300 to 31F hex.")
-                               : QStringLiteral("Plug: ") + q(plug.refusal().reason()));
+    if (!typedBase || !plug) {
+        status_->setText(!typedBase ? QStringLiteral("The base address is 300 to 31F hex.")
+                                    : QStringLiteral("Plug: ") + q(plug.refusal().reason()));
         return;
     }
     check::RecordStart facts;
-    // Taken out at once: GCC 12 at -O3 cannot see that an optional tested above holds a value.
-    const std::int16_t at = base.value_or(card::kFirstBase);
+    const std::int16_t at = *typedBase;
     facts.base = at;
     facts.wiring = automatic ? std::vector<std::string>{} : plug->names();
     facts.serial = serial_->text().toStdString();

@@ -360,6 +360,35 @@ TEST(CardCheck, ALopsidedShortIsTakenForAnIntermittentPin) {
     EXPECT_NE(r.hint.find("intermittent"), std::string::npos) << r.hint;
 }
 
+// Ports that read back what was written to them whatever their direction, though a mode
+// set clears them: the control word is the card's, so they are its fault, each named.
+TEST(CardCheck, PortsThatIgnoreTheirDirectionAreDead) {
+    struct Latches final : card::PortDriver {
+        std::int16_t Out8255(std::int16_t port, std::int16_t value) override {
+            if (port == 0x303 && (value & 0x80)) {
+                latch = {0, 0, 0};
+            } else if (port >= 0x300 && port <= 0x302) {
+                latch[std::size_t(port - 0x300)] = std::int16_t(value & 0xFF);
+            }
+            return 0;
+        }
+        std::int16_t In8255(std::int16_t port) override {
+            return port >= 0x300 && port <= 0x302 ? latch[std::size_t(port - 0x300)] : 0xFF;
+        }
+        std::array<std::int16_t, 3> latch{};
+    } card;
+    check::CardCheck run(card, {0x300, plug(card::kDefaultPlug), 0});
+    const check::CheckResult& r = run.run();
+    EXPECT_EQ(r.verdict, Verdict::Fail);
+    for (int p = 0; p < card::kLines; ++p) {
+        EXPECT_EQ(r.pins[std::size_t(p)].outcome, p < 16 ? Outcome::DeadPort : Outcome::NotTested)
+            << card::lineName(p);
+    }
+    EXPECT_NE(r.pins[0].detail.find("stays an output whatever the control word says"),
+              std::string::npos)
+        << r.pins[0].detail;
+}
+
 TEST(CardCheck, TheFailingPinsInWords) {
     check::CheckResult r;
     r.verdict = Verdict::Fail;
