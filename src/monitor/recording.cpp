@@ -1,136 +1,204 @@
 #include "monitor/recording.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <limits>
 
 namespace monitor {
 
-void Recording::begin(Clock::time_point start, std::uint32_t levels, std::uint32_t inputs) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    start_ = start;
-    data_ = {};
-    data_.initial = data_.current = levels;
-    data_.inputs = inputs;
-    taken_ = 0;
-}
-
-std::int64_t Recording::usSince(Clock::time_point at) const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(at - start_).count();
-}
-
-void Recording::sample(Clock::time_point at, std::uint32_t levels, std::uint32_t mask) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    const std::int64_t us = usSince(at);
-    const std::uint32_t changed = (levels ^ data_.current) & mask;
-    for (int line = 0; line < kLines; ++line) {
-        if (changed & (1u << line)) {
-            data_.edges.push_back({us, line, bool(levels & (1u << line))});
-            ++data_.edgeCounts[std::size_t(line)];
-        }
-    }
-    data_.current = (data_.current & ~mask) | (levels & mask);
-    data_.lastSampleUs = us;
-    ++data_.samples;
-}
-
-void Recording::overrun(std::uint64_t missed) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    data_.overruns += missed;
-}
-
-Recording::Snapshot Recording::snapshot() const {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    return data_;
-}
-
-Recording::Snapshot Recording::counts() const {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    Snapshot copy;
-    copy.initial = data_.initial;
-    copy.inputs = data_.inputs;
-    copy.current = data_.current;
-    copy.lastSampleUs = data_.lastSampleUs;
-    copy.samples = data_.samples;
-    copy.overruns = data_.overruns;
-    copy.edgeCounts = data_.edgeCounts;
-    return copy;
-}
-
 void Recording::clear() {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    start_ = {};
-    data_ = {};
-    taken_ = 0;
+    *this = Recording();
 }
 
-bool Recording::started() const {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    return start_ != Clock::time_point{};
+void Recording::begin(std::int64_t us, std::uint32_t sampled, std::uint32_t levels) {
+    clear();
+    begun_ = true;
+    beginUs_ = endUs_ = us;
+    sampled_ = sampled;
+    initial_ = levels_ = levels & sampled;
 }
 
-std::vector<Edge> Recording::takeNew() {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    std::vector<Edge> fresh(data_.edges.begin() + long(taken_), data_.edges.end());
-    taken_ = data_.edges.size();
-    return fresh;
-}
-
-std::uint64_t Recording::overruns() const {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    return data_.overruns;
-}
-
-namespace {
-
-// The VCD identifier of a line: one printable character from '!'.
-char idOf(int line) {
-    return char('!' + line);
-}
-
-} // namespace
-
-std::string vcd(const Recording::Snapshot& r, const std::string& date, const std::string& version) {
-    std::string out = "$date " + date + " $end\n$version " + version +
-                      " $end\n$timescale 1us $end\n$scope module card $end\n";
-    for (int line = 0; line < kLines; ++line) {
-        out += std::string("$var wire 1 ") + idOf(line) + " " + lineName(line) + " $end\n";
+void Recording::stretch(std::int64_t us, int periodUs) {
+    if (!stretches_.empty() && stretches_.back().periodUs == periodUs) {
+        return; // the same period going on after a pause
     }
-    out += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    stretches_.push_back({us, periodUs});
+}
+
+void Recording::change(std::int64_t us, std::uint32_t levels, std::uint32_t changed) {
+    changed &= sampled_;
     for (int line = 0; line < kLines; ++line) {
-        out += std::string(1, (r.initial >> line) & 1 ? '1' : '0') + idOf(line) + "\n";
-    }
-    out += "$end\n";
-    std::int64_t at = 0;
-    for (const Edge& e : r.edges) {
-        if (e.us != at) {
-            out += '#';
-            out += std::to_string(e.us);
-            out += '\n';
-            at = e.us;
+        if ((changed >> line) & 1) {
+            changes_[std::size_t(line)].push_back(us);
+            ++edgeCounts_[std::size_t(line)];
         }
-        out += std::string(1, e.level ? '1' : '0') + idOf(e.line) + "\n";
     }
-    if (r.lastSampleUs > at) {
-        out += '#'; // the recording's end
-        out += std::to_string(r.lastSampleUs);
-        out += '\n';
-    }
-    return out;
+    levels_ = levels & sampled_;
+    endUs_ = std::max(endUs_, us);
 }
 
-std::string csv(const Recording::Snapshot& r) {
-    std::string out = "time_s,line,level\n";
-    for (const Edge& e : r.edges) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%.6f", double(e.us) / 1e6);
-        out += std::string(time) + "," + lineName(e.line) + "," + (e.level ? "1" : "0") + "\n";
+void Recording::gap(std::int64_t fromUs, std::int64_t toUs, GapCause cause, std::uint32_t levels) {
+    const std::uint32_t changed = (levels ^ levels_) & sampled_;
+    for (int line = 0; line < kLines; ++line) {
+        if ((changed >> line) & 1) {
+            changes_[std::size_t(line)].push_back(toUs);
+        }
     }
-    return out;
+    levels_ = levels & sampled_;
+    if (!gaps_.empty() && gaps_.back().toUs >= fromUs) {
+        gaps_.back().toUs = toUs; // one gap after another is one gap
+    } else {
+        gaps_.push_back({fromUs, toUs, cause});
+    }
+    endUs_ = std::max(endUs_, toUs);
 }
 
-std::string edgeLine(const Edge& e) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", double(e.us) / 1e6);
-    return std::string(time) + " " + lineName(e.line) + (e.level ? " rising" : " falling");
+void Recording::reached(std::int64_t us) {
+    if (begun_) {
+        endUs_ = std::max(endUs_, us);
+    }
+}
+
+std::uint64_t Recording::edges() const {
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : edgeCounts_) {
+        total += count;
+    }
+    return total;
+}
+
+bool Recording::levelAt(int line, std::int64_t us) const {
+    const auto& times = changes_[std::size_t(line)];
+    const auto changes = std::upper_bound(times.begin(), times.end(), us) - times.begin();
+    return (((initial_ >> line) & 1) != 0) != (changes % 2 == 1);
+}
+
+std::uint32_t Recording::levelsAt(std::int64_t us) const {
+    std::uint32_t levels = 0;
+    for (int line = 0; line < kLines; ++line) {
+        levels |= levelAt(line, us) ? 1u << line : 0u;
+    }
+    return levels & sampled_;
+}
+
+Recording::Span Recording::span(int line, std::int64_t fromUs, std::int64_t toUs) const {
+    const auto& times = changes_[std::size_t(line)];
+    const auto first = std::upper_bound(times.begin(), times.end(), fromUs);
+    const auto last = std::upper_bound(first, times.end(), toUs);
+    const bool initial = ((initial_ >> line) & 1) != 0;
+    Span span;
+    span.first = initial != ((first - times.begin()) % 2 == 1);
+    span.changes = std::size_t(last - first);
+    span.last = span.first != (span.changes % 2 == 1);
+    return span;
+}
+
+void Recording::columns(int line, std::int64_t fromUs, double usPerColumn, std::size_t count,
+                        std::vector<Span>& out) const {
+    out.resize(count);
+    const auto& times = changes_[std::size_t(line)];
+    auto at = std::upper_bound(times.begin(), times.end(), fromUs);
+    bool level = (((initial_ >> line) & 1) != 0) != ((at - times.begin()) % 2 == 1);
+    for (std::size_t column = 0; column < count; ++column) {
+        const auto end = fromUs + std::int64_t(usPerColumn * double(column + 1));
+        Span& span = out[column];
+        span.first = level;
+        // Most columns of a quiet line cost one comparison; a busy one a binary search.
+        const auto next =
+            at == times.end() || *at > end ? at : std::upper_bound(at, times.end(), end);
+        span.changes = std::size_t(next - at);
+        level = level != (span.changes % 2 == 1);
+        span.last = level;
+        at = next;
+    }
+}
+
+std::vector<Recording::Gap>::const_iterator Recording::gapAfter(std::int64_t us) const {
+    return std::upper_bound(gaps_.begin(), gaps_.end(), us,
+                            [](std::int64_t t, const Gap& gap) { return t < gap.toUs; });
+}
+
+const Recording::Gap* Recording::gapAt(std::int64_t us) const {
+    const auto gap = gapAfter(us);
+    return gap != gaps_.end() && gap->fromUs < us ? &*gap : nullptr;
+}
+
+bool Recording::isGapEnd(std::int64_t us) const {
+    // (from, to]: a change stamped there was found at the gap's end, not seen happen.
+    const auto gap = std::lower_bound(gaps_.begin(), gaps_.end(), us,
+                                      [](const Gap& g, std::int64_t t) { return g.toUs < t; });
+    return gap != gaps_.end() && gap->fromUs < us && us <= gap->toUs;
+}
+
+std::optional<std::int64_t> Recording::nextEdge(int line, std::int64_t us) const {
+    const auto& times = changes_[std::size_t(line)];
+    for (auto at = std::upper_bound(times.begin(), times.end(), us); at != times.end(); ++at) {
+        if (!isGapEnd(*at)) {
+            return *at;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Recording::previousEdge(int line, std::int64_t us) const {
+    const auto& times = changes_[std::size_t(line)];
+    for (auto at = std::lower_bound(times.begin(), times.end(), us); at != times.begin();) {
+        --at;
+        if (!isGapEnd(*at)) {
+            return *at;
+        }
+    }
+    return std::nullopt;
+}
+
+void Recording::replay(Sink& sink) const {
+    if (!begun_) {
+        return;
+    }
+    sink.begin(beginUs_, sampled_, initial_);
+    constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    std::array<std::size_t, kLines> next{};
+    const auto headOf = [&](int line) {
+        const auto& times = changes_[std::size_t(line)];
+        return next[std::size_t(line)] < times.size() ? times[next[std::size_t(line)]] : kNever;
+    };
+    std::uint32_t levels = initial_;
+    // Takes every line's changes up to and including us into levels; the lines changed.
+    const auto takeUpTo = [&](std::int64_t us) {
+        std::uint32_t changed = 0;
+        for (int line = 0; line < kLines; ++line) {
+            while (headOf(line) <= us) {
+                changed ^= 1u << line;
+                ++next[std::size_t(line)];
+            }
+        }
+        levels ^= changed;
+        return changed;
+    };
+    auto gap = gaps_.begin();
+    auto stretch = stretches_.begin();
+    for (;;) {
+        std::int64_t at = kNever;
+        for (int line = 0; line < kLines; ++line) {
+            at = std::min(at, headOf(line));
+        }
+        const std::int64_t gapAt = gap != gaps_.end() ? gap->fromUs : kNever;
+        const std::int64_t stretchAt = stretch != stretches_.end() ? stretch->us : kNever;
+        if (stretchAt != kNever && stretchAt <= std::min(at, gapAt)) {
+            sink.stretch(stretch->us, stretch->periodUs);
+            ++stretch;
+        } else if (at != kNever && at <= gapAt) {
+            if (const std::uint32_t changed = takeUpTo(at)) {
+                sink.change(at, levels, changed);
+            }
+        } else if (gapAt != kNever) {
+            takeUpTo(gap->toUs);
+            sink.gap(gap->fromUs, gap->toUs, gap->cause, levels);
+            ++gap;
+        } else {
+            break;
+        }
+    }
+    sink.reached(endUs_);
 }
 
 } // namespace monitor

@@ -1,74 +1,96 @@
 #pragma once
 
-#include "card/lines.h"
+#include "monitor/sink.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
-#include <string>
+#include <optional>
 #include <vector>
 
 namespace monitor {
 
-using card::kLines;
-using card::lineName;
-
-// One change of one line, at microseconds since the recording began.
-struct Edge {
-    std::int64_t us;
-    int line;
-    bool level;
-    bool operator==(const Edge&) const = default;
-};
-
-// What the lines did: their levels at the start and every change since. It grows with
-// the number of edges, not with the time it runs. Safe to share between the sampling
-// thread, which adds, and the window, which reads.
-class Recording {
+// What the lines did, as the consumer keeps it: the levels at the beginning and, per line,
+// the times its level changed; the gaps and the stretches of one period. It grows with
+// the edges, not with the time it runs (8 bytes an edge), and is the one copy of them: the
+// window draws from it and exports it. Lives on the consumer's thread; the sampler never
+// touches it.
+class Recording final : public Sink {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    // Starts afresh at t = 0 with these levels (bit n is line n).
-    void begin(Clock::time_point start, std::uint32_t levels, std::uint32_t inputs);
-    // The levels read at time; the lines that changed become edges.
-    void sample(Clock::time_point at, std::uint32_t levels, std::uint32_t mask);
-    void overrun(std::uint64_t missed);
-
-    struct Snapshot {
-        std::uint32_t initial = 0;
-        std::uint32_t inputs = 0; // which lines were sampled; the others were commanded
-        std::uint32_t current = 0;
-        std::vector<Edge> edges;
-        std::int64_t lastSampleUs = 0;
-        std::uint64_t samples = 0;
-        std::uint64_t overruns = 0;
-        std::array<std::uint64_t, kLines> edgeCounts{};
+    struct Gap {
+        std::int64_t fromUs = 0;
+        std::int64_t toUs = 0;
+        GapCause cause = GapCause::Overrun;
+        bool operator==(const Gap&) const = default;
     };
-    Snapshot snapshot() const;
-    // The same without the edges, cheap enough to ask for at every redraw.
-    Snapshot counts() const;
-    bool started() const;
-    // Forgets everything; the next start begins afresh.
+    struct Stretch {
+        std::int64_t us = 0;
+        int periodUs = 0;
+        bool operator==(const Stretch&) const = default;
+    };
+    // What one line did within a span of time: its level where the span begins, where it
+    // ends, and how many times it changed in between.
+    struct Span {
+        bool first = false;
+        bool last = false;
+        std::size_t changes = 0;
+    };
+
+    void begin(std::int64_t us, std::uint32_t sampled, std::uint32_t levels) override;
+    void stretch(std::int64_t us, int periodUs) override;
+    void change(std::int64_t us, std::uint32_t levels, std::uint32_t changed) override;
+    void gap(std::int64_t fromUs, std::int64_t toUs, GapCause cause, std::uint32_t levels) override;
+    void reached(std::int64_t us) override;
+
+    // Forgets everything.
     void clear();
-    // The edges added since the last call, in order.
-    std::vector<Edge> takeNew();
-    std::int64_t usSince(Clock::time_point at) const;
-    std::uint64_t overruns() const;
+    bool begun() const { return begun_; }
+    std::int64_t beginUs() const { return beginUs_; }
+    // The time up to which everything is known.
+    std::int64_t endUs() const { return endUs_; }
+    std::uint32_t sampled() const { return sampled_; }
+    std::uint32_t initialLevels() const { return initial_; }
+    std::uint32_t levels() const { return levels_; }
+
+    // Edges seen at a time; a level found changed across a gap is not one.
+    std::uint64_t edges(int line) const { return edgeCounts_[std::size_t(line)]; }
+    std::uint64_t edges() const;
+    const std::vector<Gap>& gaps() const { return gaps_; }
+    const std::vector<Stretch>& stretches() const { return stretches_; }
+
+    // A line's level at a time (its last change at or before us).
+    bool levelAt(int line, std::int64_t us) const;
+    std::uint32_t levelsAt(std::int64_t us) const;
+    // The line over (fromUs, toUs].
+    Span span(int line, std::int64_t fromUs, std::int64_t toUs) const;
+    // One summary per column of a drawing: column c covers (fromUs + c * usPerColumn,
+    // fromUs + (c + 1) * usPerColumn]. Costs a binary search per column at most.
+    void columns(int line, std::int64_t fromUs, double usPerColumn, std::size_t count,
+                 std::vector<Span>& out) const;
+    // The nearest edge after us or before us on a line, skipping levels found at a gap's
+    // end.
+    std::optional<std::int64_t> nextEdge(int line, std::int64_t us) const;
+    std::optional<std::int64_t> previousEdge(int line, std::int64_t us) const;
+    // The gap covering us, if any; and the first gap ending after us.
+    const Gap* gapAt(std::int64_t us) const;
+    std::vector<Gap>::const_iterator gapAfter(std::int64_t us) const;
+
+    // Tells sink everything, in the order the sampler told it.
+    void replay(Sink& sink) const;
 
 private:
-    mutable std::mutex mutex_;
-    Clock::time_point start_{};
-    Snapshot data_;
-    std::size_t taken_ = 0;
-};
+    bool isGapEnd(std::int64_t us) const;
 
-// IEEE 1364 value change dump: one 1-bit wire per line, A0..C7, timescale 1 us.
-std::string vcd(const Recording::Snapshot& recording, const std::string& date,
-                const std::string& version);
-// Edges only: time in seconds, line, level.
-std::string csv(const Recording::Snapshot& recording);
-// "<seconds, 6 decimals> <line> rising|falling"
-std::string edgeLine(const Edge& edge);
+    bool begun_ = false;
+    std::int64_t beginUs_ = 0;
+    std::int64_t endUs_ = 0;
+    std::uint32_t sampled_ = 0;
+    std::uint32_t initial_ = 0;
+    std::uint32_t levels_ = 0;
+    // Per line, every time its level changed, gap ends included: its levels alternate.
+    std::array<std::vector<std::int64_t>, kLines> changes_{};
+    std::array<std::uint64_t, kLines> edgeCounts_{};
+    std::vector<Gap> gaps_;
+    std::vector<Stretch> stretches_;
+};
 
 } // namespace monitor
