@@ -243,7 +243,7 @@ const options::Table<MonitorCommand>& monitorOptions() {
          .help = "the ports to sample (default all three)",
          .set =
              [](M& command, const Given& given) {
-                 command.ports = {false, false, false};
+                 command.sampledPorts = {false, false, false};
                  const std::string& value = given.value;
                  std::size_t at = 0;
                  while (at <= value.size()) {
@@ -254,7 +254,7 @@ const options::Table<MonitorCommand>& monitorOptions() {
                                                        " takes a comma list of A, B and C, not '" +
                                                        value + "'");
                      }
-                     command.ports[std::size_t(port[0] - 'A')] = true;
+                     command.sampledPorts[std::size_t(port[0] - 'A')] = true;
                      at = comma + 1;
                  }
                  return card::Refusal();
@@ -265,7 +265,8 @@ const options::Table<MonitorCommand>& monitorOptions() {
          .set = setWhole(&M::periodUs, 100, 500'000, "microseconds")},
         {.name = "--duration",
          .value = "SECONDS",
-         .help = "stop after that many seconds (default: at\nCtrl+C or SIGTERM)",
+         .help = "stop after that many seconds (default: at\nCtrl+C or SIGTERM); "
+                 "with --trigger, the time\ncaptured after each trigger",
          .set =
              [](M& command, const Given& given) {
                  const std::optional<double> seconds = parseSeconds(given.value);
@@ -279,7 +280,7 @@ const options::Table<MonitorCommand>& monitorOptions() {
              }},
         {.name = "--vcd",
          .value = "FILE",
-         .help = "write a value change dump (IEEE 1364), one wire per line",
+         .help = "write a value change dump (IEEE 1364), one wire per line\nsampled",
          .set = options::setOutput(&M::vcd, false),
          .output = true},
         {.name = "--csv",
@@ -287,6 +288,45 @@ const options::Table<MonitorCommand>& monitorOptions() {
          .help = "write the edges as CSV: time_s,line,level",
          .set = options::setOutput(&M::csv, false),
          .output = true},
+        {.name = "--trigger",
+         .value = "WHEN",
+         .help = "capture from a trigger on: LINE:rising, LINE:falling,\n"
+                 "or the lines coming to a pattern, as A0=1,B3=0;\n"
+                 "armed again after each capture of --duration",
+         .set =
+             [](M& command, const Given& given) {
+                 const card::OrRefused<monitor::Trigger> trigger =
+                     monitor::parseTrigger(given.value);
+                 if (!trigger) {
+                     return card::Refusal::because(std::string(given.name) + ": " +
+                                                   trigger.refusal().reason());
+                 }
+                 command.trigger = *trigger;
+                 return card::Refusal();
+             }},
+        {.name = "--pre",
+         .value = "MS",
+         .help = "keep MS milliseconds from before the trigger (default 0)",
+         .set =
+             [](M& command, const Given& given) {
+                 const std::optional<int> ms = parseWhole(given.value, 0, 3'600'000);
+                 if (!ms) {
+                     return card::Refusal::because(std::string(given.name) +
+                                                   " takes milliseconds from 0 to 3600000, not '" +
+                                                   given.value + "'");
+                 }
+                 command.preUs = std::int64_t(*ms) * 1000;
+                 return card::Refusal();
+             },
+         .within = "--trigger"},
+        {.name = "--single",
+         .help = "one capture of --duration, then exit",
+         .set = options::setSwitch(&M::single),
+         .within = "--trigger"},
+        {.name = "--realtime",
+         .help = "ask for a real-time scheduling class for the sampling;\n"
+                 "refused, it says so and goes on",
+         .set = options::setSwitch(&M::realtime)},
         {.name = "--simulated",
          .help = "watch the simulated card",
          .set = options::setSwitch(&M::simulated)},
@@ -329,10 +369,13 @@ constexpr Subcommand kCheck{
 constexpr Subcommand kMonitor{
     "monitor",
     "watch input lines over time, without a display; one line per edge,\n"
-    "  \"<seconds since start> <line> rising|falling\". Every port is programmed as\n"
-    "  an input (9B hex): the monitor never drives a line.\n",
-    "Exit status: 0 done, 2 usage error, 3 the card could not be reached or a file\n"
-    "not written.\n"};
+    "  \"<seconds since start> <line> rising|falling\", and \"<from> gap <to>\" for a\n"
+    "  time not sampled. Every port is programmed as an input (9B hex) and no line is\n"
+    "  driven, but for a presence check of port A when every line reads high.\n"
+    "  The VCD and the CSV are written as the run goes, flushed every second.\n",
+    "Exit status: 0 done (also at Ctrl+C or SIGTERM), 2 usage error, 3 the card\n"
+    "could not be reached or a file not written, 128+N ended by signal N (141: the\n"
+    "reader of standard output went away); the files are complete in every case.\n"};
 
 // Words joined into lines no wider than the help's, each after the first indented.
 std::string wrapped(const std::string& start, const std::vector<std::string>& words,
@@ -435,8 +478,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (first == kMonitor.name) {
         line.action = CommandLine::Action::Monitor;
-        return read(line, monitorOptions(), arguments, 1, line.monitor,
-                    CommandLine::Topic::Monitor);
+        read(line, monitorOptions(), arguments, 1, line.monitor, CommandLine::Topic::Monitor);
+        if (line.action == CommandLine::Action::Monitor && line.monitor.single &&
+            line.monitor.durationSeconds <= 0) {
+            line.action = CommandLine::Action::Error;
+            line.error = "--single needs --duration: the time to capture after the trigger";
+        }
+        return line;
     }
     return read(line, windowOptions(), arguments, 0, line.windows, CommandLine::Topic::Program);
 }

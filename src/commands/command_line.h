@@ -3,6 +3,7 @@
 #include "card/address.h"
 #include "card/plug.h"
 #include "check/card_check.h"
+#include "monitor/trigger.h"
 #include "simulated_card/simulated_card.h"
 
 #include <array>
@@ -42,11 +43,16 @@ struct CheckCommand {
 // The headless Input Monitor: `monitor` and its options.
 struct MonitorCommand {
     std::int16_t base = card::kFirstBase;
-    std::array<bool, 3> ports{true, true, true}; // the ports --inputs names: A, B, C
+    std::array<bool, 3> sampledPorts{true, true, true}; // the ports --inputs names: A, B, C
     int periodUs = 1000;
-    double durationSeconds = 0; // 0: until Ctrl+C or SIGTERM
+    // 0: until Ctrl+C or SIGTERM. With a trigger, the time captured after it.
+    double durationSeconds = 0;
     std::string vcd;
     std::string csv;
+    std::optional<monitor::Trigger> trigger;
+    std::int64_t preUs = 0; // with a trigger: kept from before it
+    bool single = false;    // with a trigger: one capture, then done
+    bool realtime = false;  // a real-time scheduling class for the sampling thread
     bool simulated = false;
     int squareLine = -1; // simulated card only: a square wave on this line
     int squarePeriodUs = 0;

@@ -2,19 +2,25 @@
 
 #include "card/address.h"
 #include "card/encoding.h"
+#include "card/lines.h"
 #include "card_access/card_access.h"
 #include "driver/real_card.h"
 #include "files/output.h"
-#include "monitor/recording.h"
+#include "monitor/presence.h"
 #include "monitor/sampler.h"
+#include "monitor/stream_file.h"
+#include "monitor/trigger.h"
+#include "monitor/writers.h"
 #include "simulated_card/simulated_card.h"
 #include "timestamp/timestamp.h"
 #include "version/version.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -26,60 +32,153 @@ extern "C" void onStopSignal(int number) {
     stopSignal = number;
 }
 
+// Every signal that would end the program ends the run instead, with the files complete;
+// a second one ends it at once, as the first would have. A closed pipe on standard output
+// is seen as a failed write.
+void catchStops() {
+#ifdef _WIN32
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+#else
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+        sigaction(number, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+void say(const std::string& text) {
+    std::fprintf(stderr, "korvix-card-tester: %s\n", text.c_str());
+}
+
 int cannotReach(const std::string& why) {
-    std::fprintf(stderr, "korvix-card-tester: the card could not be reached: %s\n", why.c_str());
+    say("the card could not be reached: " + why);
     return kExitUnreachable;
 }
 
-void say(const card::Refusal& refused) {
-    std::fprintf(stderr, "korvix-card-tester: %s\n", refused.reason().c_str());
+std::uint32_t sampledLines(const std::array<bool, 3>& ports) {
+    std::uint32_t lines = 0;
+    for (const card::Port port : card::kPorts) {
+        lines |= ports[std::size_t(port)] ? card::portLines(port) : 0u;
+    }
+    return lines;
 }
 
-// The edges' lines on standard output, checked: refused when they could not be written.
-card::Refusal printEdges(const std::vector<monitor::Edge>& edges) {
-    std::string lines;
-    for (const monitor::Edge& e : edges) {
-        lines += monitor::edgeLine(e) + "\n";
-    }
-    return lines.empty() ? card::Refusal() : files::print(lines);
-}
+// The run's outputs: the edges on standard output, and the files asked for, each sent
+// what its writer wrote.
+class Outputs {
+public:
+    monitor::EdgePrinter printer;
+    std::optional<monitor::VcdWriter> vcd;
+    std::optional<monitor::CsvWriter> csv;
+    monitor::StreamFile vcdFile;
+    monitor::StreamFile csvFile;
 
-// The file asked for, or none: opened before sampling starts, so that one that cannot be
-// written is said before anything is recorded.
-card::OrRefused<std::optional<files::Output>> openOutput(const std::string& path) {
-    if (path.empty()) {
-        return std::optional<files::Output>();
-    }
-    card::OrRefused<files::Output> output = files::Output::open(path);
-    if (!output) {
-        return output.refusal();
-    }
-    return std::optional<files::Output>(std::move(*output));
-}
-
-card::Refusal writeWhole(std::optional<files::Output>& output, const std::string& text) {
-    if (!output) {
+    // Opens every file asked for: one that cannot be written is refused before the card is
+    // touched, and nothing at its path changes yet.
+    card::Refusal open(const MonitorCommand& command) {
+        for (const auto& [path, file] :
+             {std::pair{&command.vcd, &vcdFile}, {&command.csv, &csvFile}}) {
+            if (!path->empty()) {
+                if (card::Refusal refused = file->open(*path)) {
+                    return refused;
+                }
+            }
+        }
         return {};
     }
-    if (card::Refusal refused = output->write(text)) {
+
+    // Begins the files, which then take their names' places, just before sampling starts.
+    card::Refusal begin(const MonitorCommand& command) {
+        const std::uint32_t sampled = sampledLines(command.sampledPorts);
+        if (!command.vcd.empty()) {
+            vcd.emplace(timestamp::isoNow(), version::kProgramAndNumber, sampled);
+            if (card::Refusal refused = vcdFile.begin(vcd->take())) {
+                return refused;
+            }
+        }
+        if (!command.csv.empty()) {
+            csv.emplace();
+            if (card::Refusal refused = csvFile.begin(csv->take())) {
+                return refused;
+            }
+        }
+        all.add(printer);
+        if (vcd) {
+            all.add(*vcd);
+        }
+        if (csv) {
+            all.add(*csv);
+        }
+        return {};
+    }
+    monitor::Sink& sink() { return all; }
+
+    // Sends what was written since the last call; flushes the files too when asked (at
+    // least once a second, and at the end). Refused at the first failure.
+    card::Refusal send(bool flushFiles) {
+        if (const std::string text = printer.take(); !text.empty()) {
+            if (card::Refusal refused = files::print(text)) {
+                readerGone = errno == EPIPE;
+                return refused;
+            }
+        }
+        if (vcd) {
+            if (flushFiles) {
+                vcd->markTime();
+            }
+            if (card::Refusal refused = vcdFile.write(vcd->take())) {
+                return refused;
+            }
+        }
+        if (csv) {
+            if (card::Refusal refused = csvFile.write(csv->take())) {
+                return refused;
+            }
+        }
+        if (flushFiles) {
+            for (monitor::StreamFile* file : {&vcdFile, &csvFile}) {
+                if (file->isOpen()) {
+                    if (card::Refusal refused = file->flush()) {
+                        return refused;
+                    }
+                }
+            }
+        }
+        return {};
+    }
+
+    // Ends the files: the dump closes with a time after the last sample.
+    card::Refusal close(int periodUs) {
+        if (vcd) {
+            vcd->finish(vcd->knownUs() + periodUs);
+        }
+        card::Refusal refused = send(true);
+        for (monitor::StreamFile* file : {&vcdFile, &csvFile}) {
+            if (card::Refusal closing = file->close(); closing && !refused) {
+                refused = closing;
+            }
+        }
         return refused;
     }
-    return output->commit();
-}
+
+    bool readerGone = false; // standard output's reader went away
+
+private:
+    monitor::Fanout all;
+};
 
 } // namespace
 
 int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::RealCard> realCard) {
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
-    card::OrRefused<std::optional<files::Output>> vcdFile = openOutput(command.vcd);
-    if (!vcdFile) {
-        say(vcdFile.refusal());
-        return kExitNotWritten;
-    }
-    card::OrRefused<std::optional<files::Output>> csvFile = openOutput(command.csv);
-    if (!csvFile) {
-        say(csvFile.refusal());
+    catchStops();
+    Outputs outputs;
+    if (const card::Refusal refused = outputs.open(command)) {
+        say(refused.reason());
         return kExitNotWritten;
     }
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
@@ -92,49 +191,81 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
         return cannotReach(refused.reason());
     }
     card::PortDriver& serialized = access.driver();
-    // Every port an input: the monitor never drives a line.
+    // Every port an input: the monitor drives no line.
     if (serialized.Out8255(card::portMap(command.base).control, card::kAllInputsControl) < 0) {
         return cannotReach("programming the ports as inputs failed: " + serialized.lastFailure());
     }
+    const std::uint32_t sampled = sampledLines(command.sampledPorts);
+    if (const card::Refusal absent = monitor::checkPresence(serialized, command.base, sampled)) {
+        return cannotReach(absent.reason());
+    }
+    if (const card::Refusal refused = outputs.begin(command)) {
+        say(refused.reason());
+        return kExitNotWritten;
+    }
+    const auto durationUs = std::int64_t(command.durationSeconds * 1e6 + 0.5);
+    std::optional<monitor::Capture> capture;
+    if (command.trigger) {
+        capture.emplace(outputs.sink(), monitor::Capture::Options{*command.trigger, command.preUs,
+                                                                  durationUs, command.single});
+    }
+    monitor::Sink& sink = capture ? static_cast<monitor::Sink&>(*capture) : outputs.sink();
 
-    monitor::Recording recording;
-    monitor::Sampler sampler(serialized, recording);
-    sampler.start({command.base, command.periodUs, command.ports});
-    if (!sampler.running()) {
-        return cannotReach(sampler.failure());
+    monitor::Sampler sampler(serialized);
+    if (const card::Refusal refused =
+            sampler.start({command.base, command.periodUs, command.sampledPorts,
+                           command.trigger ? 0 : durationUs, command.realtime})) {
+        return cannotReach(refused.reason());
     }
-    const auto began = std::chrono::steady_clock::now();
-    const auto until = began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   std::chrono::duration<double>(command.durationSeconds));
-    card::Refusal unprinted;
-    while (stopSignal == 0 && sampler.running() && !unprinted &&
-           (command.durationSeconds <= 0 || std::chrono::steady_clock::now() < until)) {
+    if (const std::optional<std::string> refused = sampler.realtimeRefused()) {
+        say(*refused + "; sampling goes on at the normal priority");
+    }
+
+    card::Refusal notWritten;
+    auto flushed = std::chrono::steady_clock::now();
+    while (stopSignal == 0 && sampler.running() &&
+           !(capture && capture->state() == monitor::Capture::State::Done)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        unprinted = printEdges(recording.takeNew());
+        sampler.drain(sink);
+        const auto now = std::chrono::steady_clock::now();
+        const bool flush = now - flushed >= std::chrono::seconds(1);
+        if (flush) {
+            flushed = now;
+        }
+        if ((notWritten = outputs.send(flush))) {
+            break;
+        }
     }
-    sampler.stop();
-    if (!unprinted) {
-        unprinted = printEdges(recording.takeNew());
+    sampler.finish(sink);
+    if (const card::Refusal closing = outputs.close(command.periodUs); closing && !notWritten) {
+        notWritten = closing;
     }
-    if (unprinted) {
-        say(unprinted);
+
+    const monitor::SamplerTotals totals = sampler.totals();
+    std::string summary =
+        std::to_string(totals.samples) + " samples every " + std::to_string(command.periodUs) +
+        " us, " + std::to_string(outputs.printer.edges()) + " edges, " +
+        std::to_string(outputs.printer.gaps()) + " gaps (" + std::to_string(totals.lost) +
+        " samples lost), " + std::to_string(totals.overruns) + " overruns";
+    if (capture) {
+        summary += capture->triggeredUs()
+                       ? "; triggered at " + monitor::secondsText(*capture->triggeredUs()) + " s"
+                       : "; the trigger never came";
     }
-    const monitor::Recording::Snapshot snapshot = recording.snapshot();
-    bool ok = !unprinted;
-    if (card::Refusal refused = writeWhole(
-            *vcdFile, monitor::vcd(snapshot, timestamp::isoNow(), version::kProgramAndNumber))) {
-        say(refused);
-        ok = false;
+    std::fprintf(stderr, "%s\n", summary.c_str());
+
+    if (const std::optional<std::string> failure = sampler.failure()) {
+        return cannotReach(*failure);
     }
-    if (card::Refusal refused = writeWhole(*csvFile, monitor::csv(snapshot))) {
-        say(refused);
-        ok = false;
+#ifdef SIGPIPE
+    if (outputs.readerGone) {
+        return 128 + SIGPIPE; // the reader went away: ended as that signal would end it
     }
-    std::fprintf(stderr, "%llu samples every %d us, %zu edges, %llu overruns\n",
-                 static_cast<unsigned long long>(snapshot.samples), command.periodUs,
-                 snapshot.edges.size(), static_cast<unsigned long long>(snapshot.overruns));
-    if (const std::string failure = sampler.failure(); !failure.empty()) {
-        return cannotReach(failure);
+#endif
+    if (notWritten) {
+        say(notWritten.reason());
+        return kExitNotWritten;
     }
-    return ok ? kExitDone : kExitNotWritten;
+    const int signal = stopSignal.load();
+    return signal == 0 || signal == SIGINT || signal == SIGTERM ? kExitDone : 128 + signal;
 }

@@ -5,7 +5,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,53 +20,37 @@ card::Refusal StreamFile::failure(int error) const {
     return card::Refusal::because("cannot write " + path_ + ": " + std::strerror(error));
 }
 
-card::Refusal StreamFile::open(const std::string& path, const std::string& text) {
+card::Refusal StreamFile::open(const std::string& path) {
     path_ = path;
+    card::OrRefused<files::Output> output = files::Output::open(path);
+    if (!output) {
+        return output.refusal();
+    }
+    opened_.emplace(std::move(*output));
+    return {};
+}
+
+card::Refusal StreamFile::begin(const std::string& text) {
+    if (card::Refusal refused = opened_->write(text)) {
+        return refused;
+    }
+    if (card::Refusal refused = opened_->commit()) {
+        return refused;
+    }
+    opened_.reset();
 #ifdef _WIN32
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        return failure(errno);
-    }
-    return write(text);
+    file_ = std::fopen(path_.c_str(), "ab");
 #else
-    struct stat there {};
-    if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
-        return card::Refusal::because("cannot write " + path + ": not a regular file");
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return failure(errno);
-    }
-    // As a file made by open() would be: readable by others as the umask allows.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    file_ = fdopen(descriptor, "wb");
-    if (!file_) {
+    // The file just put in place, not a link someone may have put there since.
+    const int handle = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    file_ = handle < 0 ? nullptr : fdopen(handle, "ab");
+    if (handle >= 0 && !file_) {
         const int error = errno;
-        ::close(descriptor);
-        unlink(temporary.c_str());
-        return failure(error);
+        ::close(handle);
+        errno = error;
     }
-    card::Refusal refused = write(text);
-    if (!refused) {
-        refused = flush();
-    }
-    if (!refused && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        refused = failure(errno);
-    }
-    if (refused) {
-        std::fclose(file_);
-        file_ = nullptr;
-        unlink(temporary.c_str());
-    }
-    return refused;
 #endif
+    return file_ ? card::Refusal() : failure(errno);
 }
 
 card::Refusal StreamFile::write(const std::string& text) {

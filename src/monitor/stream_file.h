@@ -1,17 +1,20 @@
 #pragma once
 
 #include "card/refusal.h"
+#include "files/output.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace monitor {
 
 // A file written as a run goes (the headless monitor's VCD and CSV), so that a run
-// stopped any way leaves what it saw up to the last flush. Opened with its first text:
-// that is written to a new file beside path, which then takes path's place, so an earlier
-// file is replaced only by one already written to, and a link at path is replaced, not
-// written through. Every failure says why, in words, naming the path.
+// stopped any way leaves what it saw up to the last flush. Opened first, with the checks
+// of a file written whole (files::Output: a FIFO, a device or a folder refused, a link
+// replaced, not written through), and nothing at path changes yet; begun with its first
+// text, which then takes path's place; from there on written to where it lies. Every
+// failure says why, in words, naming the path.
 class StreamFile {
 public:
     StreamFile() = default;
@@ -19,11 +22,10 @@ public:
     StreamFile(const StreamFile&) = delete;
     StreamFile& operator=(const StreamFile&) = delete;
 
-    // Refused for anything at path that is not a regular file (a FIFO, a folder), and
-    // when the file cannot be made or written.
-    card::Refusal open(const std::string& path, const std::string& text);
+    card::Refusal open(const std::string& path);
+    // Writes text and puts the file in path's place.
+    card::Refusal begin(const std::string& text);
     bool isOpen() const { return file_ != nullptr; }
-    const std::string& path() const { return path_; }
     card::Refusal write(const std::string& text);
     // Hands everything written so far to the system: a reader, or a run killed outright,
     // finds it in the file.
@@ -34,6 +36,7 @@ private:
     card::Refusal failure(int error) const;
 
     std::string path_;
+    std::optional<files::Output> opened_;
     std::FILE* file_ = nullptr;
 };
 

@@ -222,7 +222,7 @@ TEST(ParseMonitorCommand, ReadsEveryOption) {
     ASSERT_EQ(line.action, CommandLine::Action::Monitor) << line.error;
     const MonitorCommand& m = line.monitor;
     EXPECT_EQ(m.base, 0x301);
-    EXPECT_EQ(m.ports, (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(m.sampledPorts, (std::array<bool, 3>{true, false, true}));
     EXPECT_EQ(m.periodUs, 250);
     EXPECT_DOUBLE_EQ(m.durationSeconds, 0.25);
     EXPECT_EQ(m.vcd, "m.vcd");
