@@ -1,19 +1,32 @@
 #include "monitor_window/input_monitor_window.h"
 
+#include "card/hex_text.h"
+#include "card/lines.h"
+#include "monitor/writers.h"
 #include "monitor_window/timing_view.h"
 #include "timestamp/timestamp.h"
 #include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
 #include "version/version.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -25,8 +38,35 @@ constexpr PeriodChoice kPeriods[] = {
     {"100 us", 100}, {"200 us", 200},  {"500 us", 500},  {"1 ms", 1000},     {"2 ms", 2000},
     {"5 ms", 5000},  {"10 ms", 10000}, {"50 ms", 50000}, {"100 ms", 100000}, {"500 ms", 500000}};
 
-QString timeText(std::int64_t us) {
-    return QString::number(double(us) / 1e6, 'f', 6) + QStringLiteral(" s");
+// The trigger kinds, in the order of their list.
+enum TriggerChoice { kNoTrigger, kRising, kFalling, kPattern };
+
+QString seconds(std::int64_t us) {
+    return QString::fromStdString(monitor::secondsText(us)) + QStringLiteral(" s");
+}
+
+// A length of time in the unit that reads best.
+QString lengthText(std::int64_t us) {
+    const double magnitude = std::fabs(double(us));
+    if (magnitude >= 1e6) {
+        return QString::number(double(us) / 1e6, 'f', 6) + QStringLiteral(" s");
+    }
+    if (magnitude >= 1e3) {
+        return QString::number(double(us) / 1e3, 'f', 3) + QStringLiteral(" ms");
+    }
+    return QString::number(us) + QStringLiteral(" us");
+}
+
+QString frequencyText(std::int64_t periodUs) {
+    const double hertz = 1e6 / std::fabs(double(periodUs));
+    return hertz >= 1000 ? QString::number(hertz / 1000, 'f', 3) + QStringLiteral(" kHz")
+                         : QString::number(hertz, 'f', 3) + QStringLiteral(" Hz");
+}
+
+QLabel* plainLabel(const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    return label;
 }
 
 } // namespace
@@ -34,10 +74,13 @@ QString timeText(std::int64_t us) {
 InputMonitorWindow::InputMonitorWindow(Setup setup, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , setup_(std::move(setup))
-    , sampler_(*setup_.driver, recording_) {
+    , sampler_(std::make_unique<monitor::Sampler>(
+          *setup_.driver, setup_.timing ? *setup_.timing : monitor::Timing::system())) {
     setObjectName(QStringLiteral("InputMonitorWindow"));
     setWindowTitle(QStringLiteral("Korvix Input Monitor"));
+    base_ = setup_.base;
     auto* layout = new QVBoxLayout(this);
+
     auto* bar = new QHBoxLayout;
     period_ = new QComboBox(this);
     period_->setObjectName(QStringLiteral("Period"));
@@ -50,68 +93,123 @@ InputMonitorWindow::InputMonitorWindow(Setup setup, QWidget* parent)
     start_ = new QPushButton(QStringLiteral("Start"), this);
     start_->setObjectName(QStringLiteral("StartPause"));
     bar->addWidget(start_);
-    clear_ = new QPushButton(QStringLiteral("Clear"), this);
-    clear_->setObjectName(QStringLiteral("Clear"));
-    bar->addWidget(clear_);
-    zoomIn_ = new QPushButton(QStringLiteral("Zoom in"), this);
-    zoomIn_->setObjectName(QStringLiteral("ZoomIn"));
-    bar->addWidget(zoomIn_);
-    zoomOut_ = new QPushButton(QStringLiteral("Zoom out"), this);
-    zoomOut_->setObjectName(QStringLiteral("ZoomOut"));
-    bar->addWidget(zoomOut_);
+    auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+    clear->setObjectName(QStringLiteral("Clear"));
+    bar->addWidget(clear);
+    auto* zoomIn = new QPushButton(QStringLiteral("Zoom in"), this);
+    zoomIn->setObjectName(QStringLiteral("ZoomIn"));
+    bar->addWidget(zoomIn);
+    auto* zoomOut = new QPushButton(QStringLiteral("Zoom out"), this);
+    zoomOut->setObjectName(QStringLiteral("ZoomOut"));
+    bar->addWidget(zoomOut);
     auto* vcd = new QPushButton(QStringLiteral("Export VCD..."), this);
     vcd->setObjectName(QStringLiteral("ExportVcd"));
     bar->addWidget(vcd);
     auto* csv = new QPushButton(QStringLiteral("Export CSV..."), this);
     csv->setObjectName(QStringLiteral("ExportCsv"));
     bar->addWidget(csv);
+    bar->addStretch(1);
     layout->addLayout(bar);
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("Status"));
+    auto* triggers = new QHBoxLayout;
+    triggers->addWidget(new QLabel(QStringLiteral("Trigger"), this));
+    triggerKind_ = new QComboBox(this);
+    triggerKind_->setObjectName(QStringLiteral("TriggerKind"));
+    triggerKind_->addItems({QStringLiteral("None"), QStringLiteral("Rising edge"),
+                            QStringLiteral("Falling edge"), QStringLiteral("Pattern")});
+    triggers->addWidget(triggerKind_);
+    triggerLine_ = new QComboBox(this);
+    triggerLine_->setObjectName(QStringLiteral("TriggerLine"));
+    for (int line = 0; line < monitor::kLines; ++line) {
+        triggerLine_->addItem(QString::fromStdString(monitor::lineName(line)), line);
+    }
+    triggers->addWidget(triggerLine_);
+    pattern_ = new QLineEdit(this);
+    pattern_->setObjectName(QStringLiteral("TriggerPattern"));
+    pattern_->setPlaceholderText(QStringLiteral("A0=1,B3=0"));
+    pattern_->setMaximumWidth(140);
+    triggers->addWidget(pattern_);
+    triggers->addWidget(new QLabel(QStringLiteral("Before it"), this));
+    pre_ = new QSpinBox(this);
+    pre_->setObjectName(QStringLiteral("TriggerPre"));
+    pre_->setRange(0, 3'600'000);
+    pre_->setSuffix(QStringLiteral(" ms"));
+    triggers->addWidget(pre_);
+    single_ = new QCheckBox(QStringLiteral("Single"), this);
+    single_->setObjectName(QStringLiteral("TriggerSingle"));
+    single_->setToolTip(QStringLiteral("Stop after one span of the view from the trigger on"));
+    triggers->addWidget(single_);
+    realtime_ = new QCheckBox(QStringLiteral("Real-time"), this);
+    realtime_->setObjectName(QStringLiteral("Realtime"));
+    realtime_->setToolTip(QStringLiteral(
+        "Ask for a real-time scheduling class for the sampling, from the next Start"));
+    triggers->addWidget(realtime_);
+    triggers->addStretch(1);
+    layout->addLayout(triggers);
+
+    status_ = plainLabel(QStringLiteral("Status"), this);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(status_);
-    view_ = new TimingView(this);
-    layout->addWidget(view_, 1);
+
+    auto* traces = new QGridLayout;
+    traces->setSpacing(0);
+    view_ = new TimingView(recording_, this);
+    traces->addWidget(view_, 0, 0);
+    rowsBar_ = new QScrollBar(Qt::Vertical, this);
+    rowsBar_->setObjectName(QStringLiteral("Rows"));
+    traces->addWidget(rowsBar_, 0, 1);
     pan_ = new QScrollBar(Qt::Horizontal, this);
     pan_->setObjectName(QStringLiteral("Pan"));
-    layout->addWidget(pan_);
-    cursor_ = new QLabel(this);
-    cursor_->setObjectName(QStringLiteral("Cursor"));
-    cursor_->setWordWrap(true);
+    traces->addWidget(pan_, 1, 0);
+    layout->addLayout(traces, 1);
+
+    // Two lines, always: what is under the mouse, and what the cursors measure. Never more,
+    // so the traces above keep their room.
+    cursor_ = plainLabel(QStringLiteral("Cursor"), this);
+    cursor_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(cursor_);
+    measure_ = plainLabel(QStringLiteral("Measure"), this);
+    measure_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(measure_);
+    cursor_->setText(QStringLiteral(" "));
+    measure_->setText(
+        QStringLiteral("Left click: cursor A, right click: cursor B; Ctrl+Left/Right: edges"));
 
     redraw_ = new QTimer(this);
     redraw_->setInterval(50);
     connect(redraw_, &QTimer::timeout, this, &InputMonitorWindow::refresh);
     connect(start_, &QPushButton::clicked, this, &InputMonitorWindow::startOrPause);
-    connect(clear_, &QPushButton::clicked, this, &InputMonitorWindow::clear);
-    connect(zoomIn_, &QPushButton::clicked, this, [this] { view_->zoom(0.5); });
-    connect(zoomOut_, &QPushButton::clicked, this, [this] { view_->zoom(2.0); });
+    connect(clear, &QPushButton::clicked, this, &InputMonitorWindow::clear);
+    connect(zoomIn, &QPushButton::clicked, this, [this] { view_->zoom(0.5); });
+    connect(zoomOut, &QPushButton::clicked, this, [this] { view_->zoom(2.0); });
     connect(vcd, &QPushButton::clicked, this, [this] { exportClicked(true); });
     connect(csv, &QPushButton::clicked, this, [this] { exportClicked(false); });
-    connect(pan_, &QScrollBar::sliderMoved, this, [this](int value) {
-        view_->setFollowing(false);
-        view_->setStartUs(std::int64_t(value) * 1000);
-    });
-    connect(view_, &TimingView::cursorMoved, this, [this](std::int64_t us) {
-        if (us < 0) {
-            cursor_->clear();
+    connect(period_, &QComboBox::currentIndexChanged, this, &InputMonitorWindow::periodChosen);
+    connect(pan_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (panning_) {
             return;
         }
-        QString text = timeText(us) + QStringLiteral(":");
-        for (int line = 0; line < monitor::kLines; ++line) {
-            text += QStringLiteral(" %1=%2")
-                        .arg(QString::fromStdString(monitor::lineName(line)))
-                        .arg(int(view_->levelAt(line, us)));
-        }
-        cursor_->setText(text);
+        const std::int64_t unit = std::max<std::int64_t>(1, view_->spanUs() / 100);
+        view_->setFollowing(value >= pan_->maximum() && sampling());
+        view_->setStartUs(recording_.beginUs() + std::int64_t(value) * unit);
     });
+    connect(rowsBar_, &QScrollBar::valueChanged, view_, &TimingView::setFirstRow);
+    connect(view_, &TimingView::rowsChanged, this, &InputMonitorWindow::syncPan);
+    connect(view_, &TimingView::viewChanged, this, [this] {
+        syncPan();
+        showStatus();
+    });
+    connect(view_, &TimingView::cursorsChanged, this, &InputMonitorWindow::showCursors);
+    connect(view_, &TimingView::hoverMoved, this, &InputMonitorWindow::showHover);
+    connect(view_, &TimingView::lineMenuRequested, this, &InputMonitorWindow::lineMenu);
+    auto* close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     toolkit::plainTextLabels(*this); // the status shows others' words: a lock's holder, a driver's
     refresh();
 }
 
 InputMonitorWindow::~InputMonitorWindow() {
-    sampler_.stop();
+    sampler_->stop();
 }
 
 int InputMonitorWindow::periodUs() const {
@@ -122,87 +220,298 @@ void InputMonitorWindow::setPeriodUs(int us) {
     period_->setCurrentIndex(period_->findData(us));
 }
 
+void InputMonitorWindow::periodChosen() {
+    // Sampling goes on at the new period: a new stretch, marked, nothing cleared.
+    if (sampling()) {
+        sampler_->setPeriodUs(periodUs());
+    }
+    showStatus();
+}
+
+std::optional<InputMonitorWindow::Armed> InputMonitorWindow::armedChosen(QString* error) const {
+    Armed armed;
+    armed.preUs = std::int64_t(pre_->value()) * 1000;
+    armed.single = single_->isChecked();
+    switch (triggerKind_->currentIndex()) {
+    case kRising:
+    case kFalling:
+        armed.trigger.kind = triggerKind_->currentIndex() == kRising
+                                 ? monitor::Trigger::Kind::Rising
+                                 : monitor::Trigger::Kind::Falling;
+        armed.trigger.line = triggerLine_->currentData().toInt();
+        return armed;
+    case kPattern: {
+        const card::OrRefused<monitor::Trigger> pattern =
+            monitor::parseTrigger(pattern_->text().trimmed().toStdString());
+        if (!pattern || pattern->kind != monitor::Trigger::Kind::Pattern) {
+            *error = QStringLiteral("The pattern is lines and levels, as A0=1,B3=0");
+            return std::nullopt;
+        }
+        armed.trigger = *pattern;
+        return armed;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 void InputMonitorWindow::startOrPause() {
-    if (sampler_.running()) {
-        sampler_.stop();
-        start_->setText(QStringLiteral("Start"));
-        view_->setFollowing(false);
-        refresh();
+    if (sampling()) {
+        pause();
+        return;
+    }
+    QString error;
+    const std::optional<Armed> armed = armedChosen(&error);
+    if (!error.isEmpty()) {
+        problem_ = error;
+        showStatus();
         return;
     }
     if (setup_.prepare) {
         if (const card::Refusal refused = setup_.prepare()) {
-            status_->setText(QString::fromStdString(refused.reason()));
+            problem_ = QString::fromStdString(refused.reason());
+            showStatus();
             return;
         }
     }
-    const bool fresh = !recording_.started();
-    sampler_.start({setup_.base, periodUs(), {true, true, true}});
-    if (!sampler_.running()) {
-        status_->setText(QString::fromStdString(sampler_.failure()));
+    const std::int16_t base = setup_.followBase ? setup_.followBase() : setup_.base;
+    // Another card's lines, or another trigger, or a single capture that has ended: a
+    // recording of its own. Otherwise Start goes on with this one.
+    const bool fresh = base != base_ || armed != armed_ ||
+                       (capture_ && capture_->state() == monitor::Capture::State::Done);
+    if (fresh) {
+        sampler_->reset();
+        recording_.clear();
+        capture_.reset();
+        base_ = base;
+        armed_ = armed;
+        if (armed) {
+            const std::int64_t post =
+                armed->single ? std::max<std::int64_t>(view_->spanUs() - armed->preUs, periodUs())
+                              : 0;
+            capture_.emplace(recording_, monitor::Capture::Options{armed->trigger, armed->preUs,
+                                                                   post, armed->single});
+        }
+        view_->recordingChanged();
+    }
+    problem_.clear();
+    if (const card::Refusal refused =
+            sampler_->start({base_, periodUs(), {true, true, true}, 0, realtime_->isChecked()})) {
+        problem_ = QString::fromStdString(refused.reason());
+        showStatus();
         return;
     }
-    if (fresh) {
-        view_->reset(recording_.counts().initial);
-        edges_.clear();
-    }
-    period_->setEnabled(false);
     start_->setText(QStringLiteral("Pause"));
     view_->setFollowing(true);
     redraw_->start();
+    refresh();
+}
+
+void InputMonitorWindow::pause() {
+    sampler_->stop();
+    redraw_->stop();
+    start_->setText(QStringLiteral("Start"));
+    refresh();
+    view_->setFollowing(false);
 }
 
 void InputMonitorWindow::clear() {
-    const bool wasRunning = sampler_.running();
-    sampler_.stop();
+    const bool wasSampling = sampling();
+    sampler_->reset();
     recording_.clear();
-    edges_.clear();
-    view_->reset(0xFFFFFF);
-    period_->setEnabled(true);
+    capture_.reset();
+    armed_.reset();
+    view_->recordingChanged();
     start_->setText(QStringLiteral("Start"));
-    if (wasRunning) {
+    redraw_->stop();
+    if (wasSampling) {
         startOrPause();
     }
     refresh();
 }
 
-void InputMonitorWindow::refresh() {
-    const std::vector<monitor::Edge> fresh = recording_.takeNew();
-    edges_.insert(edges_.end(), fresh.begin(), fresh.end());
-    view_->addEdges(fresh);
-    const monitor::Recording::Snapshot counts = recording_.counts();
-    const std::uint32_t inputs = setup_.inputs ? setup_.inputs() : 0xFFFFFF;
-    const std::uint32_t commanded = setup_.commanded ? setup_.commanded() : 0;
-    view_->setState(inputs, commanded, counts.lastSampleUs, counts.edgeCounts);
-    const int endMs = int(counts.lastSampleUs / 1000);
-    pan_->setRange(0, std::max(0, endMs - int(view_->spanUs() / 1000)));
-    pan_->setPageStep(int(view_->spanUs() / 1000));
-    if (view_->following()) {
-        pan_->setValue(pan_->maximum());
+void InputMonitorWindow::closeEvent(QCloseEvent* event) {
+    if (sampling()) {
+        pause();
     }
-    status_->setText(QStringLiteral("%1 samples every %2 us, %3 edges, %4 overruns; %5 shown")
-                         .arg(counts.samples)
-                         .arg(periodUs())
-                         .arg(edges_.size())
-                         .arg(counts.overruns)
-                         .arg(timeText(view_->spanUs())));
-    if (!sampler_.running() && redraw_->isActive()) {
+    QWidget::closeEvent(event);
+}
+
+void InputMonitorWindow::refresh() {
+    monitor::Sink& sink = capture_ ? static_cast<monitor::Sink&>(*capture_) : recording_;
+    sampler_->drain(sink);
+    if (capture_) {
+        std::vector<std::int64_t> triggers;
+        if (capture_->triggeredUs()) {
+            triggers.push_back(*capture_->triggeredUs());
+        }
+        view_->setTriggers(std::move(triggers));
+    }
+    view_->setOutputs(setup_.outputs ? setup_.outputs() : 0);
+    view_->recordingChanged();
+    if (sampling() && capture_ && capture_->state() == monitor::Capture::State::Done) {
+        pause(); // the single capture is complete
+        return;
+    }
+    if (!sampling() && redraw_->isActive()) {
+        // Stopped by itself: the driver failed.
         redraw_->stop();
+        sampler_->finish(sink);
         start_->setText(QStringLiteral("Start"));
-        if (const std::string failure = sampler_.failure(); !failure.empty()) {
-            status_->setText(QString::fromStdString(failure));
+        if (const std::optional<std::string> failure = sampler_->failure()) {
+            problem_ = QString::fromStdString(*failure);
         }
     }
+    syncPan();
+    showStatus();
+}
+
+void InputMonitorWindow::syncPan() {
+    // The scroll bar counts hundredths of the span shown.
+    const std::int64_t unit = std::max<std::int64_t>(1, view_->spanUs() / 100);
+    const std::int64_t length = recording_.endUs() - recording_.beginUs();
+    panning_ = true;
+    pan_->setRange(0, int(std::max<std::int64_t>(0, (length - view_->spanUs()) / unit)));
+    pan_->setSingleStep(10);
+    pan_->setPageStep(100);
+    pan_->setValue(int((view_->startUs() - recording_.beginUs()) / unit));
+    rowsBar_->setRange(0, std::max(0, int(view_->rows().size()) - view_->visibleRows()));
+    rowsBar_->setPageStep(view_->visibleRows());
+    rowsBar_->setValue(view_->firstRow());
+    panning_ = false;
+}
+
+void InputMonitorWindow::showStatus() {
+    if (!problem_.isEmpty()) {
+        status_->setText(problem_);
+        return;
+    }
+    const monitor::SamplerTotals totals = sampler_->totals();
+    QString text = QStringLiteral("%1 hex every %2 us: %3 samples, %4 edges, %5 gaps (%6 samples "
+                                  "lost), %7 overruns; %8 shown")
+                       .arg(QString::fromStdString(card::hexText(unsigned(base_))))
+                       .arg(periodUs())
+                       .arg(totals.samples)
+                       .arg(recording_.edges())
+                       .arg(recording_.gaps().size())
+                       .arg(totals.lost)
+                       .arg(totals.overruns)
+                       .arg(lengthText(view_->spanUs()));
+    if (capture_) {
+        const QString trigger = QString::fromStdString(monitor::triggerText(armed_->trigger));
+        switch (capture_->state()) {
+        case monitor::Capture::State::Armed:
+            text += QStringLiteral("; waiting for %1").arg(trigger);
+            break;
+        case monitor::Capture::State::Capturing:
+            text += QStringLiteral("; triggered by %1 at %2")
+                        .arg(trigger, seconds(*capture_->triggeredUs()));
+            break;
+        case monitor::Capture::State::Done:
+            text += QStringLiteral("; one capture from %1 at %2, done")
+                        .arg(trigger, seconds(*capture_->triggeredUs()));
+            break;
+        }
+    }
+    if (const std::optional<std::string> refused = sampler_->realtimeRefused()) {
+        text += QStringLiteral("; ") + QString::fromStdString(*refused) +
+                QStringLiteral(", sampling at the normal priority");
+    }
+    status_->setText(text);
+}
+
+void InputMonitorWindow::showHover(std::int64_t us) {
+    if (us < 0 || !recording_.begun()) {
+        cursor_->setText(QStringLiteral(" "));
+        return;
+    }
+    QString text = seconds(us) + QStringLiteral(":");
+    if (const monitor::Recording::Gap* gap = recording_.gapAt(us)) {
+        text += QStringLiteral(" gap (%1) from %2 to %3")
+                    .arg(QString::fromLatin1(monitor::gapCauseName(gap->cause)),
+                         seconds(gap->fromUs), seconds(gap->toUs));
+    } else {
+        for (const int line : view_->rows()) {
+            if ((recording_.sampled() >> line) & 1) {
+                text += QStringLiteral(" %1=%2")
+                            .arg(QString::fromStdString(view_->names()[std::size_t(line)]))
+                            .arg(int(recording_.levelAt(line, us)));
+            }
+        }
+    }
+    cursor_->setText(text);
+}
+
+void InputMonitorWindow::showCursors() {
+    const std::optional<std::int64_t> a = view_->cursorA();
+    const std::optional<std::int64_t> b = view_->cursorB();
+    QStringList parts;
+    if (a) {
+        parts << QStringLiteral("A ") + seconds(*a);
+    }
+    if (b) {
+        parts << QStringLiteral("B ") + seconds(*b);
+    }
+    if (a && b && *a != *b) {
+        parts << QStringLiteral("\u0394t ") + lengthText(*b - *a)
+              << QStringLiteral("1/\u0394t ") + frequencyText(*b - *a);
+    }
+    const int line = view_->selectedLine();
+    if (a && line >= 0 && ((recording_.sampled() >> line) & 1)) {
+        // The pulse cursor A is in on the chosen line, and the cycle it begins.
+        const std::optional<std::int64_t> from = recording_.previousEdge(line, *a + 1);
+        const std::optional<std::int64_t> to = recording_.nextEdge(line, *a);
+        const bool high = recording_.levelAt(line, *a);
+        QString pulse = QString::fromStdString(view_->names()[std::size_t(line)]) +
+                        (high ? QStringLiteral(" high") : QStringLiteral(" low"));
+        if (from && to) {
+            pulse += QStringLiteral(", pulse ") + lengthText(*to - *from);
+            if (const std::optional<std::int64_t> next = recording_.nextEdge(line, *to)) {
+                const std::int64_t period = *next - *from;
+                const std::int64_t highTime = high ? *to - *from : *next - *to;
+                pulse += QStringLiteral(", period %1 (%2), duty %3 %")
+                             .arg(lengthText(period), frequencyText(period))
+                             .arg(100.0 * double(highTime) / double(period), 0, 'f', 1);
+            }
+        }
+        parts << pulse;
+    }
+    measure_->setText(parts.isEmpty() ? QStringLiteral(" ") : parts.join(QStringLiteral(" | ")));
+}
+
+void InputMonitorWindow::lineMenu(int line, const QPoint& at) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Rename..."), this, [this, line] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(
+            this, QStringLiteral("Rename %1").arg(QString::fromStdString(monitor::lineName(line))),
+            QStringLiteral("Name (goes into the VCD):"), QLineEdit::Normal,
+            QString::fromStdString(view_->names()[std::size_t(line)]), &ok);
+        if (ok) {
+            view_->rename(line, name);
+        }
+    });
+    menu.addAction(QStringLiteral("Hide"), this, [this, line] { view_->hide(line); });
+    menu.addAction(QStringLiteral("Move up"), this, [this, line] { view_->move(line, -1); });
+    menu.addAction(QStringLiteral("Move down"), this, [this, line] { view_->move(line, 1); });
+    menu.addAction(QStringLiteral("Show every line"), this, [this] { view_->showAll(); });
+    menu.exec(view_->mapToGlobal(at));
 }
 
 bool InputMonitorWindow::exportVcd(const QString& path, QString* error) {
-    return toolkit::writeFile(
-        path, monitor::vcd(recording_.snapshot(), timestamp::isoNow(), version::kProgramAndNumber),
-        error);
+    monitor::VcdWriter vcd(timestamp::isoNow(), version::kProgramAndNumber, recording_.sampled(),
+                           view_->names());
+    recording_.replay(vcd);
+    const int period =
+        recording_.stretches().empty() ? periodUs() : recording_.stretches().back().periodUs;
+    vcd.finish(recording_.endUs() + period);
+    return toolkit::writeFile(path, vcd.take(), error);
 }
 
 bool InputMonitorWindow::exportCsv(const QString& path, QString* error) {
-    return toolkit::writeFile(path, monitor::csv(recording_.snapshot()), error);
+    monitor::CsvWriter csv(view_->names());
+    recording_.replay(csv);
+    return toolkit::writeFile(path, csv.take(), error);
 }
 
 void InputMonitorWindow::exportClicked(bool asVcd) {
@@ -215,7 +524,8 @@ void InputMonitorWindow::exportClicked(bool asVcd) {
     }
     QString error;
     if (!(asVcd ? exportVcd(path, &error) : exportCsv(path, &error))) {
-        status_->setText(error);
+        problem_ = error;
+        showStatus();
         toolkit::tellNotWritten(
             this, asVcd ? QStringLiteral("Export VCD") : QStringLiteral("Export CSV"), error);
     }

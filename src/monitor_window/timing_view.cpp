@@ -1,136 +1,528 @@
 #include "monitor_window/timing_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
-TimingView::TimingView(QWidget* parent)
-    : QWidget(parent) {
+namespace {
+
+const QColor kInput(0, 130, 0);
+const QColor kOutput(30, 90, 200);
+const QColor kGrid(226, 226, 226);
+const QColor kGapHatch(150, 150, 150);
+const QColor kSelected(255, 250, 215);
+const QColor kCursorA(200, 0, 0);
+const QColor kCursorB(130, 0, 170);
+
+constexpr std::int64_t kMinSpanUs = 100;
+constexpr std::int64_t kMaxSpanUs = 24LL * 3600 * 1'000'000;
+constexpr int kSnapPixels = 6;
+
+// A grid step of 1, 2 or 5 times a power of ten microseconds, at least least long.
+std::int64_t gridStep(double least) {
+    std::int64_t step = 1;
+    while (true) {
+        for (const std::int64_t m : {1, 2, 5}) {
+            if (double(step * m) >= least) {
+                return step * m;
+            }
+        }
+        step *= 10;
+    }
+}
+
+// A time on the axis, in seconds with as many decimals as the grid step needs.
+QString axisText(std::int64_t us, std::int64_t step) {
+    int decimals = 0;
+    for (std::int64_t unit = 1'000'000; unit > step && decimals < 6; unit /= 10) {
+        ++decimals;
+    }
+    return QString::number(double(us) / 1e6, 'f', decimals) + QStringLiteral(" s");
+}
+
+} // namespace
+
+TimingView::TimingView(const monitor::Recording& recording, QWidget* parent)
+    : QWidget(parent)
+    , recording_(recording) {
     setObjectName(QStringLiteral("TimingView"));
     setMouseTracking(true);
-    setMinimumSize(480, kRowHeight * monitor::kLines + 4);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(kTraceLeft + 240, kAxisHeight + 6 * kRowHeight);
     setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-}
-
-void TimingView::reset(std::uint32_t initial) {
-    initial_ = initial;
-    for (auto& line : lines_) {
-        line.clear();
-    }
-    counts_ = {};
-    endUs_ = 0;
-    startUs_ = 0;
-    update();
-}
-
-void TimingView::addEdges(const std::vector<monitor::Edge>& edges) {
-    for (const monitor::Edge& e : edges) {
-        lines_[std::size_t(e.line)].push_back(e);
+    for (int line = 0; line < monitor::kLines; ++line) {
+        rows_.push_back(line);
     }
 }
 
-void TimingView::setState(std::uint32_t inputs, std::uint32_t commanded, std::int64_t endUs,
-                          const std::array<std::uint64_t, monitor::kLines>& counts) {
-    inputs_ = inputs;
-    commanded_ = commanded;
-    endUs_ = endUs;
-    counts_ = counts;
+int TimingView::traceWidth() const {
+    return std::max(1, width() - kTraceLeft - 4);
+}
+
+double TimingView::usPerPixel() const {
+    return double(spanUs_) / traceWidth();
+}
+
+int TimingView::xOf(std::int64_t us) const {
+    return kTraceLeft + int(std::floor(double(us - startUs_) / usPerPixel()));
+}
+
+std::int64_t TimingView::timeAt(int x) const {
+    return startUs_ + std::int64_t(std::llround(double(x - kTraceLeft) * usPerPixel()));
+}
+
+int TimingView::visibleRows() const {
+    return std::max(1, (height() - kAxisHeight) / kRowHeight);
+}
+
+int TimingView::rowAt(int y) const {
+    if (y < kAxisHeight) {
+        return -1;
+    }
+    const std::size_t row = std::size_t(firstRow_ + (y - kAxisHeight) / kRowHeight);
+    return row < rows_.size() ? rows_[row] : -1;
+}
+
+void TimingView::setFirstRow(int row) {
+    const int last = std::max(0, int(rows_.size()) - visibleRows());
+    row = std::clamp(row, 0, last);
+    if (row != firstRow_) {
+        firstRow_ = row;
+        emit rowsChanged();
+        update();
+    }
+}
+
+void TimingView::clampStart() {
+    const std::int64_t begin = recording_.beginUs();
+    const std::int64_t last = std::max(begin, recording_.endUs() - spanUs_);
+    startUs_ = std::clamp(startUs_, begin, last);
+}
+
+void TimingView::follow() {
     if (following_) {
-        startUs_ = std::max<std::int64_t>(0, endUs_ - spanUs_);
+        startUs_ = std::max(recording_.beginUs(), recording_.endUs() - spanUs_);
     }
-    update();
 }
 
 void TimingView::setStartUs(std::int64_t us) {
-    startUs_ = std::clamp<std::int64_t>(us, 0, std::max<std::int64_t>(0, endUs_ - spanUs_ / 10));
+    startUs_ = us;
+    clampStart();
+    emit viewChanged();
     update();
 }
 
 void TimingView::zoom(double factor) {
-    const std::int64_t centre = cursorUs_ >= 0 ? cursorUs_ : startUs_ + spanUs_ / 2;
-    const std::int64_t span =
-        std::clamp<std::int64_t>(std::int64_t(double(spanUs_) * factor), 1000, 3'600'000'000LL);
-    const double where = double(centre - startUs_) / double(spanUs_);
-    spanUs_ = span;
-    if (!following_) {
-        setStartUs(centre - std::int64_t(where * double(span)));
+    const std::int64_t centre = startUs_ + spanUs_ / 2;
+    spanUs_ =
+        std::clamp<std::int64_t>(std::llround(double(spanUs_) * factor), kMinSpanUs, kMaxSpanUs);
+    if (following_) {
+        follow();
     } else {
-        startUs_ = std::max<std::int64_t>(0, endUs_ - spanUs_);
+        startUs_ = centre - spanUs_ / 2;
+        clampStart();
     }
     emit viewChanged();
     update();
 }
 
-bool TimingView::levelAt(int line, std::int64_t us) const {
-    const auto& edges = lines_[std::size_t(line)];
-    const auto after =
-        std::upper_bound(edges.begin(), edges.end(), us,
-                         [](std::int64_t t, const monitor::Edge& e) { return t < e.us; });
-    return after == edges.begin() ? ((initial_ >> line) & 1) != 0 : std::prev(after)->level;
+void TimingView::setFollowing(bool following) {
+    following_ = following;
+    follow();
+    update();
 }
 
-int TimingView::xOf(std::int64_t us) const {
-    const int width = std::max(1, this->width() - kLabelWidth - 4);
-    return kLabelWidth + int(double(us - startUs_) * width / double(spanUs_));
+void TimingView::recordingChanged() {
+    if (!recording_.begun()) {
+        startUs_ = 0;
+        cursorA_.reset();
+        cursorB_.reset();
+        triggers_.clear();
+    }
+    follow();
+    update();
+}
+
+void TimingView::setOutputs(std::uint32_t lines) {
+    if (lines != outputs_) {
+        outputs_ = lines;
+        update();
+    }
+}
+
+void TimingView::setTriggers(std::vector<std::int64_t> us) {
+    triggers_ = std::move(us);
+    update();
+}
+
+void TimingView::rename(int line, const QString& name) {
+    names_[std::size_t(line)] =
+        name.trimmed().isEmpty() ? monitor::lineName(line) : name.trimmed().toStdString();
+    emit rowsChanged();
+    update();
+}
+
+void TimingView::hide(int line) {
+    rows_.erase(std::remove(rows_.begin(), rows_.end(), line), rows_.end());
+    if (selected_ == line) {
+        selected_ = -1;
+    }
+    setFirstRow(firstRow_);
+    emit rowsChanged();
+    update();
+}
+
+void TimingView::showAll() {
+    for (int line = 0; line < monitor::kLines; ++line) {
+        if (std::find(rows_.begin(), rows_.end(), line) == rows_.end()) {
+            rows_.push_back(line);
+        }
+    }
+    emit rowsChanged();
+    update();
+}
+
+void TimingView::move(int line, int by) {
+    const auto at = std::find(rows_.begin(), rows_.end(), line);
+    if (at == rows_.end()) {
+        return;
+    }
+    const auto from = at - rows_.begin();
+    const auto to = std::clamp<std::ptrdiff_t>(from + by, 0, std::ptrdiff_t(rows_.size()) - 1);
+    if (from != to) {
+        rows_.erase(at);
+        rows_.insert(rows_.begin() + to, line);
+        emit rowsChanged();
+        update();
+    }
+}
+
+void TimingView::select(int line) {
+    selected_ = line;
+    const auto at = std::find(rows_.begin(), rows_.end(), line);
+    if (at != rows_.end()) {
+        const int row = int(at - rows_.begin());
+        if (row < firstRow_) {
+            setFirstRow(row);
+        } else if (row >= firstRow_ + visibleRows()) {
+            setFirstRow(row - visibleRows() + 1);
+        }
+    }
+    emit cursorsChanged();
+    update();
+}
+
+void TimingView::setCursorA(std::optional<std::int64_t> us) {
+    cursorA_ = us;
+    emit cursorsChanged();
+    update();
+}
+
+void TimingView::setCursorB(std::optional<std::int64_t> us) {
+    cursorB_ = us;
+    emit cursorsChanged();
+    update();
+}
+
+bool TimingView::jumpToEdge(bool next) {
+    if (selected_ < 0) {
+        return false;
+    }
+    const std::int64_t from = cursorA_.value_or(next ? startUs_ : startUs_ + spanUs_);
+    const std::optional<std::int64_t> edge =
+        next ? recording_.nextEdge(selected_, from) : recording_.previousEdge(selected_, from);
+    if (!edge) {
+        return false;
+    }
+    setCursorA(*edge);
+    if (*edge < startUs_ || *edge > startUs_ + spanUs_) {
+        following_ = false;
+        setStartUs(*edge - spanUs_ / 2);
+    }
+    return true;
+}
+
+std::int64_t TimingView::snapped(int line, int x) const {
+    const std::int64_t at = timeAt(x);
+    if (line < 0) {
+        return at;
+    }
+    const double reach = kSnapPixels * usPerPixel();
+    const std::optional<std::int64_t> after = recording_.nextEdge(line, at - 1);
+    const std::optional<std::int64_t> before = recording_.previousEdge(line, at + 1);
+    std::optional<std::int64_t> best;
+    for (const std::optional<std::int64_t>& edge : {after, before}) {
+        if (edge && double(std::llabs(*edge - at)) <= reach &&
+            (!best || std::llabs(*edge - at) < std::llabs(*best - at))) {
+            best = edge;
+        }
+    }
+    return best.value_or(at);
+}
+
+void TimingView::paintAxis(QPainter& painter, int right) {
+    painter.fillRect(QRect(0, 0, width(), kAxisHeight), QColor(245, 245, 245));
+    const std::int64_t step = gridStep(110 * usPerPixel());
+    const std::int64_t first = (startUs_ / step) * step;
+    painter.setPen(Qt::black);
+    for (std::int64_t t = first; t <= startUs_ + spanUs_; t += step) {
+        const int x = xOf(t);
+        if (x < kTraceLeft || x > right) {
+            continue;
+        }
+        painter.setPen(kGrid);
+        painter.drawLine(x, kAxisHeight, x, height());
+        painter.setPen(Qt::black);
+        painter.drawLine(x, kAxisHeight - 5, x, kAxisHeight - 1);
+        painter.drawText(QRect(x + 2, 0, 120, kAxisHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
+                         axisText(t, step));
+    }
+    painter.drawText(QRect(2, 0, kNameWidth - 4, kAxisHeight), Qt::AlignVCenter,
+                     QStringLiteral("Line"));
+    painter.drawText(QRect(kNameWidth, 0, kCountWidth - 4, kAxisHeight),
+                     Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("Edges"));
+}
+
+void TimingView::paintRow(QPainter& painter, int line, int top, int right) {
+    const bool output = ((outputs_ >> line) & 1) != 0;
+    const bool sampled = ((recording_.sampled() >> line) & 1) != 0;
+    if (line == selected_) {
+        painter.fillRect(QRect(0, top, width(), kRowHeight), kSelected);
+    }
+    painter.setPen(Qt::black);
+    QString name = QString::fromStdString(names_[std::size_t(line)]);
+    if (names_[std::size_t(line)] != monitor::lineName(line)) {
+        name += QStringLiteral(" ") + QString::fromStdString(monitor::lineName(line));
+    }
+    painter.drawText(QRect(2, top, kNameWidth - 4, kRowHeight), Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth - 4));
+    painter.drawText(QRect(kNameWidth, top, kCountWidth - 4, kRowHeight),
+                     Qt::AlignVCenter | Qt::AlignRight,
+                     sampled ? QString::number(recording_.edges(line)) : QString());
+    if (!recording_.begun() || !sampled) {
+        return;
+    }
+    const int high = top + 5;
+    const int low = top + kRowHeight - 6;
+    // The columns the recording covers, and one summary for each.
+    const int firstX = std::max(0, xOf(recording_.beginUs()) - kTraceLeft);
+    const int lastX = std::min(right - kTraceLeft, xOf(recording_.endUs()) - kTraceLeft);
+    if (lastX < firstX) {
+        return;
+    }
+    const double upp = usPerPixel();
+    const std::int64_t from = startUs_ + std::int64_t(double(firstX) * upp);
+    recording_.columns(line, from - 1, upp, std::size_t(lastX - firstX + 1), columns_);
+    QVector<QLine> lines;
+    lines.reserve(int(columns_.size()) / 4 + 8);
+    int runStart = kTraceLeft + firstX;
+    bool runLevel = columns_.empty() ? false : columns_.front().first;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const int x = kTraceLeft + firstX + int(c);
+        const monitor::Recording::Span& column = columns_[c];
+        if (column.changes == 0) {
+            continue;
+        }
+        // A run of one level ends here, at a column where the line changed.
+        lines.append(QLine(runStart, runLevel ? high : low, x, runLevel ? high : low));
+        lines.append(QLine(x, high, x, low));
+        runStart = x;
+        runLevel = column.last;
+    }
+    lines.append(QLine(runStart, runLevel ? high : low, kTraceLeft + lastX, runLevel ? high : low));
+    painter.setPen(QPen(output ? kOutput : kInput, output ? 2 : 1));
+    painter.drawLines(lines);
+}
+
+void TimingView::paintGaps(QPainter& painter, int right) {
+    // One band per run of pixel columns a gap touches, at one binary search a band.
+    const double upp = usPerPixel();
+    const QBrush hatch(kGapHatch, Qt::BDiagPattern);
+    int x = 0;
+    const int width = right - kTraceLeft;
+    while (x <= width) {
+        const std::int64_t at = startUs_ + std::int64_t(double(x) * upp);
+        const auto gap = recording_.gapAfter(at);
+        if (gap == recording_.gaps().end()) {
+            break;
+        }
+        const int from = std::max(x, xOf(gap->fromUs) - kTraceLeft);
+        if (from > width) {
+            break;
+        }
+        const int to = std::min(width, std::max(from, xOf(gap->toUs) - kTraceLeft));
+        const QRect band(kTraceLeft + from, kAxisHeight, to - from + 1, height() - kAxisHeight);
+        painter.fillRect(band, QColor(235, 235, 235));
+        painter.fillRect(band, hatch);
+        x = to + 1;
+    }
+}
+
+void TimingView::paintMarks(QPainter& painter, int right) {
+    const auto mark = [&](std::int64_t us, const QColor& colour, const QString& text,
+                          Qt::PenStyle style) {
+        const int x = xOf(us);
+        if (x < kTraceLeft || x > right) {
+            return;
+        }
+        painter.setPen(QPen(colour, 1, style));
+        painter.drawLine(x, kAxisHeight, x, height());
+        painter.fillRect(
+            QRect(x - 1, 0, painter.fontMetrics().horizontalAdvance(text) + 4, kAxisHeight - 6),
+            colour);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(x + 1, 0, 200, kAxisHeight - 6), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+    };
+    const auto& stretches = recording_.stretches();
+    for (std::size_t i = 1; i < stretches.size(); ++i) {
+        mark(stretches[i].us, QColor(90, 90, 90),
+             QString::number(stretches[i].periodUs) + QStringLiteral(" us"), Qt::DashLine);
+    }
+    for (const std::int64_t t : triggers_) {
+        mark(t, QColor(200, 110, 0), QStringLiteral("T"), Qt::DashLine);
+    }
+    if (cursorA_) {
+        mark(*cursorA_, kCursorA, QStringLiteral("A"), Qt::SolidLine);
+    }
+    if (cursorB_) {
+        mark(*cursorB_, kCursorB, QStringLiteral("B"), Qt::SolidLine);
+    }
+    if (hoverUs_ >= 0) {
+        const int x = xOf(hoverUs_);
+        if (x >= kTraceLeft && x <= right) {
+            painter.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
+            painter.drawLine(x, kAxisHeight, x, height());
+        }
+    }
 }
 
 void TimingView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
     const int right = width() - 4;
-    for (int line = 0; line < monitor::kLines; ++line) {
-        const int top = 2 + line * kRowHeight;
-        const int high = top + 3;
-        const int low = top + kRowHeight - 4;
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(2, top, kLabelWidth - 4, kRowHeight), Qt::AlignVCenter,
-                         QString::fromStdString(monitor::lineName(line)) +
-                             QStringLiteral(" %1").arg(counts_[std::size_t(line)]));
-        if (!((inputs_ >> line) & 1)) {
-            // An output: its commanded level, dashed.
-            QPen pen(QColor(30, 90, 200), 1, Qt::DashLine);
-            painter.setPen(pen);
-            const int y = (commanded_ >> line) & 1 ? high : low;
-            painter.drawLine(kLabelWidth, y, right, y);
-            continue;
-        }
-        painter.setPen(QPen(QColor(0, 140, 0), 1));
-        const auto& edges = lines_[std::size_t(line)];
-        auto it = std::upper_bound(edges.begin(), edges.end(), startUs_,
-                                   [](std::int64_t t, const monitor::Edge& e) { return t < e.us; });
-        bool level = levelAt(line, startUs_);
-        int x = kLabelWidth;
-        const std::int64_t last = std::min(endUs_, startUs_ + spanUs_);
-        for (; it != edges.end() && it->us <= last; ++it) {
-            const int xe = std::clamp(xOf(it->us), kLabelWidth, right);
-            painter.drawLine(x, level ? high : low, xe, level ? high : low);
-            painter.drawLine(xe, high, xe, low);
-            x = xe;
-            level = it->level;
-        }
-        painter.drawLine(x, level ? high : low, std::clamp(xOf(last), kLabelWidth, right),
-                         level ? high : low);
+    paintAxis(painter, right);
+    paintGaps(painter, right);
+    painter.setPen(kGrid);
+    painter.drawLine(kNameWidth - 2, kAxisHeight, kNameWidth - 2, height());
+    painter.drawLine(kTraceLeft - 2, kAxisHeight, kTraceLeft - 2, height());
+    const int shown = std::min(int(rows_.size()) - firstRow_, visibleRows() + 1);
+    for (int r = 0; r < shown; ++r) {
+        paintRow(painter, rows_[std::size_t(firstRow_ + r)], kAxisHeight + r * kRowHeight, right);
     }
-    if (cursorUs_ >= startUs_ && cursorUs_ <= startUs_ + spanUs_) {
-        painter.setPen(QPen(QColor(200, 0, 0), 1));
-        const int x = xOf(cursorUs_);
-        painter.drawLine(x, 0, x, height());
-    }
+    paintMarks(painter, right);
 }
 
 void TimingView::mouseMoveEvent(QMouseEvent* event) {
-    const int width = std::max(1, this->width() - kLabelWidth - 4);
-    const double x = event->position().x() - kLabelWidth;
-    cursorUs_ = x < 0 ? -1 : startUs_ + std::int64_t(x * double(spanUs_) / width);
-    emit cursorMoved(cursorUs_);
+    const int x = int(event->position().x());
+    hoverUs_ = x < kTraceLeft ? -1 : timeAt(x);
+    emit hoverMoved(hoverUs_);
     update();
 }
 
+void TimingView::leaveEvent(QEvent*) {
+    hoverUs_ = -1;
+    emit hoverMoved(-1);
+    update();
+}
+
+void TimingView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const int line = rowAt(at.y());
+    if (at.x() < kTraceLeft) {
+        if (line >= 0) {
+            select(line);
+            if (event->button() == Qt::RightButton) {
+                emit lineMenuRequested(line, at);
+            }
+        }
+        return;
+    }
+    if (line >= 0) {
+        select(line);
+    }
+    const std::int64_t us = snapped(line, at.x());
+    if (event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier))) {
+        setCursorB(us);
+    } else if (event->button() == Qt::LeftButton) {
+        setCursorA(us);
+    }
+}
+
 void TimingView::wheelEvent(QWheelEvent* event) {
-    zoom(event->angleDelta().y() > 0 ? 0.5 : 2.0);
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setFirstRow(firstRow_ + (event->angleDelta().y() > 0 ? -1 : 1));
+    } else {
+        zoom(event->angleDelta().y() > 0 ? 0.5 : 2.0);
+    }
     event->accept();
+}
+
+void TimingView::keyPressEvent(QKeyEvent* event) {
+    const auto pan = [this](double spans) {
+        following_ = false;
+        setStartUs(startUs_ + std::llround(double(spanUs_) * spans));
+    };
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const auto row = std::find(rows_.begin(), rows_.end(), selected_);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        control ? void(jumpToEdge(false)) : pan(-0.1);
+        break;
+    case Qt::Key_Right:
+        control ? void(jumpToEdge(true)) : pan(0.1);
+        break;
+    case Qt::Key_PageUp:
+        pan(-1);
+        break;
+    case Qt::Key_PageDown:
+        pan(1);
+        break;
+    case Qt::Key_Home:
+        following_ = false;
+        setStartUs(recording_.beginUs());
+        break;
+    case Qt::Key_End:
+        setFollowing(true);
+        emit viewChanged();
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoom(0.5);
+        break;
+    case Qt::Key_Minus:
+        zoom(2.0);
+        break;
+    case Qt::Key_Up:
+        if (!rows_.empty()) {
+            select(row == rows_.end() || row == rows_.begin() ? rows_.front() : *std::prev(row));
+        }
+        break;
+    case Qt::Key_Down:
+        if (!rows_.empty()) {
+            select(row == rows_.end()              ? rows_.front()
+                   : std::next(row) == rows_.end() ? *row
+                                                   : *std::next(row));
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TimingView::resizeEvent(QResizeEvent*) {
+    setFirstRow(firstRow_);
+    follow();
+    emit viewChanged();
 }

@@ -9,8 +9,9 @@ class InputMonitorWindow;
 class MainForm;
 
 // The Input Monitor offered from the main window (its context menu, Ctrl+Shift+M), on the
-// main window's serialized way to the card. It follows the directions chosen there: input
-// ports are sampled, output ports drawn as their LEDs command them; it writes nothing.
+// main window's serialized way to the card. It watches the base locked there at each Start
+// and follows the directions chosen there: every port is sampled, output ports (which read
+// back their latch) drawn as outputs; it writes nothing. Closing the main window closes it.
 // Lives as long as the main window.
 class InputMonitorLauncher final : public QObject {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
 
     void open();
     InputMonitorWindow* window() const { return window_.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CardSession& session_;

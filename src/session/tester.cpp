@@ -7,6 +7,7 @@
 #include "commands/window_start.h"
 #include "driver/real_card.h"
 #include "main_window/main_form.h"
+#include "monitor/presence.h"
 #include "monitor_window/input_monitor_window.h"
 #include "session/card_check_launcher.h"
 #include "session/card_session.h"
@@ -74,7 +75,7 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard)
             return card::Refusal::because("the ports could not be made inputs: " +
                                           serialized.lastFailure());
         }
-        return {};
+        return monitor::checkPresence(serialized, card::kFirstBase, card::kAllLines);
     };
     InputMonitorWindow window(std::move(setup));
     toolkit::placeNewWindow(window); // alone: centred

@@ -217,8 +217,9 @@ void WindowFitTest::aWindowOpenedAloneIsCentred() {
         setup.driver = &card;
         window = std::make_unique<CardCheckWindow>(std::move(setup));
     } else {
-        window = std::make_unique<InputMonitorWindow>(
-            InputMonitorWindow::Setup{&card, 0x300, nullptr, nullptr, nullptr});
+        InputMonitorWindow::Setup setup;
+        setup.driver = &card;
+        window = std::make_unique<InputMonitorWindow>(std::move(setup));
     }
     toolkit::placeNewWindow(*window);
     window->show();
