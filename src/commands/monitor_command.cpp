@@ -119,37 +119,32 @@ public:
     monitor::Sink& sink() { return all; }
 
     // Sends what was written since the last call; flushes the files too when asked (at
-    // least once a second, and at the end). Refused at the first failure.
+    // least once a second, and at the end). Refused at the first failure; once standard
+    // output has failed, the files are still sent.
     card::Refusal send(bool flushFiles) {
-        if (const std::string text = printer.take(); !text.empty()) {
-            if (card::Refusal refused = files::print(text)) {
-                readerGone = errno == EPIPE;
-                return refused;
-            }
-        }
+        card::Refusal refused;
         if (vcd) {
             if (flushFiles) {
                 vcd->markTime();
             }
-            if (card::Refusal refused = vcdFile.write(vcd->take())) {
-                return refused;
+            refused = vcdFile.write(vcd->take());
+        }
+        if (csv && !refused) {
+            refused = csvFile.write(csv->take());
+        }
+        for (monitor::StreamFile* file : {&vcdFile, &csvFile}) {
+            if (flushFiles && file->isOpen() && !refused) {
+                refused = file->flush();
             }
         }
-        if (csv) {
-            if (card::Refusal refused = csvFile.write(csv->take())) {
-                return refused;
+        if (const std::string text = printer.take(); !text.empty() && !printFailed && !refused) {
+            if (card::Refusal unprinted = files::print(text)) {
+                readerGone = errno == EPIPE;
+                printFailed = true;
+                refused = unprinted;
             }
         }
-        if (flushFiles) {
-            for (monitor::StreamFile* file : {&vcdFile, &csvFile}) {
-                if (file->isOpen()) {
-                    if (card::Refusal refused = file->flush()) {
-                        return refused;
-                    }
-                }
-            }
-        }
-        return {};
+        return refused;
     }
 
     // Ends the files: the dump closes with a time after the last sample.
@@ -167,6 +162,7 @@ public:
     }
 
     bool readerGone = false; // standard output's reader went away
+    bool printFailed = false;
 
 private:
     monitor::Fanout all;

@@ -107,8 +107,7 @@ std::int64_t Sampler::usSince(Clock::time_point at) const {
     return std::chrono::duration_cast<std::chrono::microseconds>(at - origin_).count();
 }
 
-std::optional<std::uint32_t> Sampler::read(const std::array<bool, 3>& ports, std::int16_t base,
-                                           Clock::time_point& stamp) {
+std::optional<Sampler::Read> Sampler::read(const std::array<bool, 3>& ports, std::int16_t base) {
     const card::PortMap map = card::portMap(base);
     const Clock::time_point before = timing_.now();
     std::uint32_t levels = 0;
@@ -130,8 +129,7 @@ std::optional<std::uint32_t> Sampler::read(const std::array<bool, 3>& ports, std
         levels |= std::uint32_t(value) << (8 * port);
     }
     // The middle of the reads: each port was read within half their time of it.
-    stamp = before + (timing_.now() - before) / 2;
-    return levels;
+    return Read{levels, before + (timing_.now() - before) / 2};
 }
 
 card::Refusal Sampler::start(const Options& options) {
@@ -149,11 +147,12 @@ card::Refusal Sampler::start(const Options& options) {
         begun_ = false; // other lines: another recording
     }
     const Clock::time_point first = timing_.now();
-    Clock::time_point stamp;
-    const std::optional<std::uint32_t> levels = read(options.sampledPorts, options.base, stamp);
-    if (!levels) {
+    const std::optional<Read> taken = read(options.sampledPorts, options.base);
+    if (!taken) {
         return card::Refusal::because(*failure());
     }
+    const Clock::time_point stamp = taken->stamp;
+    const std::uint32_t levels = taken->levels;
     const int period = options.periodUs;
     periodUs_.store(period, std::memory_order_relaxed);
     ++samples_;
@@ -161,7 +160,7 @@ card::Refusal Sampler::start(const Options& options) {
         begun_ = true;
         origin_ = stamp;
         sampledLines_ = lines;
-        previous_ = {0, *levels & lines};
+        previous_ = {0, levels & lines};
         gap_.reset();
         // The queue holds nothing of an earlier recording (see reset), so both fit.
         const SampleRecord records[] = {{0, previous_.levels, lines, SampleRecord::Kind::Begin},
@@ -170,7 +169,7 @@ card::Refusal Sampler::start(const Options& options) {
         stretchPending_ = !queue_.tryPush(records, 2);
         publish(0);
     } else {
-        const Sample sample{usSince(stamp), *levels & lines};
+        const Sample sample{usSince(stamp), levels & lines};
         // A gap left open at the pause becomes part of it.
         gap_ = OpenGap{gap_ ? gap_->fromUs : previous_.us, GapCause::Pause, sample};
         previous_ = sample;
@@ -320,13 +319,12 @@ void Sampler::loop(std::stop_token stop, Options options, Clock::time_point beat
             beat += period * missed;
             late = true;
         }
-        Clock::time_point stamp;
-        const std::optional<std::uint32_t> levels = read(options.sampledPorts, options.base, stamp);
-        if (!levels) {
+        const std::optional<Read> taken = read(options.sampledPorts, options.base);
+        if (!taken) {
             break;
         }
         samples_.fetch_add(1, std::memory_order_relaxed);
-        take({usSince(stamp), *levels & sampledLines_}, late);
+        take({usSince(taken->stamp), taken->levels & sampledLines_}, late);
         if (onSample) {
             onSample(beat, woke);
         }

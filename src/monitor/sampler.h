@@ -108,9 +108,13 @@ private:
         Sample last;
     };
 
+    // One sample's reads and the middle of their time; nothing when a read failed.
+    struct Read {
+        std::uint32_t levels = 0;
+        Clock::time_point stamp{};
+    };
     void loop(std::stop_token stop, Options options, Clock::time_point firstBeat);
-    std::optional<std::uint32_t> read(const std::array<bool, 3>& ports, std::int16_t base,
-                                      Clock::time_point& stamp);
+    std::optional<Read> read(const std::array<bool, 3>& ports, std::int16_t base);
     // The sampling thread's part: a sample taken on its beat or late.
     void take(const Sample& sample, bool late);
     bool flushGap();

@@ -104,7 +104,8 @@ void Capture::hold(const Held& held) {
 void Capture::forget(std::int64_t beforeUs) {
     while (!held_.empty()) {
         const Held& h = held_.front();
-        if ((h.kind == Held::Kind::Gap ? h.toUs : h.us) > beforeUs) {
+        // What happens at the capture's first moment is handed on as it happens there.
+        if ((h.kind == Held::Kind::Gap ? h.toUs : h.us) >= beforeUs) {
             break;
         }
         if (h.kind == Held::Kind::Stretch) {

@@ -193,7 +193,8 @@ def check(what, cond, detail=""):
 check("--single: one capture, then exit 0", sys.argv[3] == "0" and "triggered at" in err, err)
 trigger = float(edges[0][0]) if edges else -1
 check("the capture's first edge is the trigger, A3 rising", edges and edges[0][1:] == ["A3", "rising"], edges[:2])
-check("the dump begins --pre (5 ms) before the trigger", stamps and stamps[0] == round(trigger * 1e6) - 5000, stamps[:2])
+# (No earlier than sampling began: a slow start can leave less than 5 ms before the trigger.)
+check("the dump begins --pre (5 ms) before the trigger", stamps and stamps[0] == max(0, round(trigger * 1e6) - 5000), stamps[:2])
 check("it ends 50 ms after the trigger (and one period)", stamps and stamps[-1] == round(trigger * 1e6) + 50000 + 1000, stamps[-2:])
 check("edges every 10 ms, all within the capture",
       len(edges) + len(found) in (5, 6) and all(round(trigger * 1e6) <= round(float(t) * 1e6) <= round(trigger * 1e6) + 50000 for t, _, _ in edges), edges)

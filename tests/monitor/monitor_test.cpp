@@ -343,8 +343,9 @@ TEST(Sampler, StopWakesItsWaitAtOnce) {
 }
 
 TEST(Sampler, AsksForARealTimeClassAndSaysWhenRefused) {
+    FakeTime time;
     simulated::SimulatedCard card;
-    Sampler sampler(card);
+    Sampler sampler(card, time.timing());
     std::atomic<int> policy{-1};
     sampler.onSample = [&](monitor::Clock::time_point, monitor::Clock::time_point) {
 #ifdef __linux__
@@ -362,7 +363,7 @@ TEST(Sampler, AsksForARealTimeClassAndSaysWhenRefused) {
         EXPECT_EQ(policy, SCHED_FIFO) << "granted, the sampling thread runs in it";
 #endif
     }
-    EXPECT_GT(sampler.totals().samples, 1u) << "refused or not, sampling goes on";
+    EXPECT_EQ(sampler.totals().samples, 51u) << "refused or not, sampling goes on";
 }
 
 TEST(Recording, AnswersLevelsSpansAndEdgesByTime) {

@@ -330,8 +330,9 @@ void InputMonitorWindowTest::followsTheMainWindowAndSeesAnOutputAnswered() {
     // Bit 0 of port A lit in the main window: B0, joined to it by the cable, rises.
     QTest::mouseClick(windows.form.findChild<QPushButton*>(QStringLiteral("Command1")),
                       Qt::LeftButton);
-    QTRY_VERIFY((window->refresh(), window->recording().nextEdge(8, -1).has_value()));
-    QVERIFY(window->recording().levelAt(8, window->recording().endUs()));
+    // (As an edge, or found at the end of a gap where a loaded machine missed beats.)
+    QTRY_VERIFY((window->refresh(), window->recording().levelAt(8, window->recording().endUs())));
+    QVERIFY(!window->recording().levelAt(8, window->recording().beginUs()));
     // A0, an output, is recorded from its latch read back: its rise is there too.
     QVERIFY(window->recording().levelAt(0, window->recording().endUs()));
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("StartPause")),
