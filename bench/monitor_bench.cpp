@@ -8,7 +8,7 @@
 //  - how long Pause takes to show, at every period;
 //  - the memory a recording takes: a 1 kHz square wave against an idle line, at 100 us.
 //
-//   monitor_bench SECONDS_PER_RUN MEMORY_SECONDS
+//   monitor_bench SECONDS_PER_RUN MEMORY_SECONDS [beat|drawing|window|pause|memory [SPAN_US]]
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
 #include "monitor_window/timing_view.h"
@@ -154,6 +154,39 @@ void drawingCost() {
     }
 }
 
+// Times every paint of a widget.
+class PaintTimer final : public QObject {
+public:
+    explicit PaintTimer(QWidget& widget)
+        : widget_(widget) {
+        widget.installEventFilter(this);
+    }
+    void reset() {
+        paints = 0;
+        seconds = 0;
+    }
+    int paints = 0;
+    double seconds = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::Paint && !inside_) {
+            inside_ = true;
+            const auto began = Clock::now();
+            static_cast<QObject&>(widget_).event(event); // paints it here, timed
+            seconds += std::chrono::duration<double>(Clock::now() - began).count();
+            ++paints;
+            inside_ = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    bool inside_ = false;
+};
+
 // Fast until told, then the system's clock, going on from where the fast time ended: a
 // recording of a million edges made in moments, then sampled as the window always is.
 class HybridTime {
@@ -191,7 +224,7 @@ private:
     Clock::duration offset_{};
 };
 
-void windowCpu(double seconds) {
+void windowCpu(double seconds, std::int64_t onlySpanUs) {
     HybridTime time;
     simulated::SimulatedCard card;
     card.setClock([&time] { return time.now(); });
@@ -214,8 +247,12 @@ void windowCpu(double seconds) {
                 "second:\n",
                 static_cast<unsigned long long>(window.recording().edges()));
     auto* view = window.findChild<TimingView*>();
+    PaintTimer paints(*view);
     for (const std::int64_t spanUs :
          {10'000LL, 100'000LL, 1'000'000LL, 10'000'000LL, 100'000'000LL, 1'000'000'000LL}) {
+        if (onlySpanUs > 0 && spanUs != onlySpanUs) {
+            continue;
+        }
         while (view->spanUs() < spanUs) {
             view->zoom(2.0);
         }
@@ -223,12 +260,16 @@ void windowCpu(double seconds) {
             view->zoom(0.5);
         }
         waitFor(0.3);
+        paints.reset();
         const double cpu0 = threadCpuSeconds();
         const auto began = Clock::now();
         waitFor(seconds);
         const double wall = std::chrono::duration<double>(Clock::now() - began).count();
-        std::printf("  span %10.3f ms: %.1f %% of a core\n", double(view->spanUs()) / 1000,
-                    100 * (threadCpuSeconds() - cpu0) / wall);
+        std::printf("  span %10.3f ms: %.1f %% of a core; %.1f paints a second, %.2f ms each; "
+                    "%zu gaps recorded\n",
+                    double(view->spanUs()) / 1000, 100 * (threadCpuSeconds() - cpu0) / wall,
+                    paints.paints / wall, 1000 * paints.seconds / std::max(1, paints.paints),
+                    window.recording().gaps().size());
     }
     QTest::mouseClick(startPause, Qt::LeftButton);
     card.setSquareWave(9, 0);
@@ -289,6 +330,7 @@ void memory(CardSession& session, bool square, double seconds) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it is measured
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     const double memorySeconds = argc > 2 ? std::atof(argv[2]) : 600;
     testing_support::RecordingMessages messages;
@@ -297,12 +339,25 @@ int main(int argc, char* argv[]) {
     form.show();
     session.attach(form);
     testing_support::lockAndConfirm(form, QStringLiteral("300"), false, true, true);
-    beat(session, form, 1000, seconds);
-    beat(session, form, 100, seconds);
-    drawingCost();
-    windowCpu(std::max(1.0, seconds / 3));
-    pauseLatency(session);
-    memory(session, true, memorySeconds);
-    memory(session, false, memorySeconds);
+    const std::string only = argc > 3 ? argv[3] : "";
+    const auto part = [&only](const char* name) { return only.empty() || only == name; };
+    if (part("beat")) {
+        beat(session, form, 1000, seconds);
+        beat(session, form, 100, seconds);
+    }
+    if (part("drawing")) {
+        drawingCost();
+    }
+    if (part("window")) {
+        windowCpu(std::max(1.0, seconds / 3), argc > 4 ? std::atoll(argv[4]) : 0);
+    }
+    if (part("pause")) {
+        pauseLatency(session);
+    }
+    if (part("memory")) {
+        memory(session, true, memorySeconds);
+        memory(session, false, memorySeconds);
+    }
+    std::fflush(stdout);
     return 0;
 }

@@ -22,10 +22,10 @@ xdisplay=:$(cat "$work/display")
 
 if $quick; then
     runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01 monitor=1 monitor_memory=1
-    settle_rounds=1 headless_runs=1 headless_seconds=0.1
+    settle_rounds=1 headless_runs=1 headless_seconds=0.1 sampler=0.5 sampler_rounds=1
 else
     runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5 monitor=10 monitor_memory=600
-    settle_rounds=21 headless_runs=101 headless_seconds=2
+    settle_rounds=21 headless_runs=101 headless_seconds=2 sampler=10 sampler_rounds=5
 fi
 
 echo "== start-up, exec to the main window first shown"
@@ -49,8 +49,10 @@ echo "== click and tick to card, real input on Xvfb"
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb "$build/bench/latency_bench" "$clicks" "$autoticks"
 echo "== the binding"
 "$build/bench/binding_bench" --benchmark_min_time="$min_time"
-echo "== the Input Monitor's beat and memory"
+echo "== the Input Monitor's beat, drawing, window CPU, Pause and memory"
 QT_QPA_PLATFORM=offscreen "$build/bench/monitor_bench" "$monitor" "$monitor_memory"
+echo "== the Input Monitor's sampler against a loop sleeping to its deadline, interleaved"
+"$build/bench/sampler_bench" "$sampler" "$sampler_rounds"
 echo "== the Card Check: vectors, driver calls, duration on the simulated card"
 "$build/bench/check_bench" --benchmark_min_time="$min_time" --settle-rounds="$settle_rounds"
 echo "== the parser and the encodings"

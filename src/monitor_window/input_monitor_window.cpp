@@ -347,7 +347,9 @@ void InputMonitorWindow::refresh() {
         }
         view_->setTriggers(std::move(triggers));
     }
-    view_->setOutputs(setup_.outputs ? setup_.outputs() : 0);
+    // The main window's directions are drawn only over the base they were chosen for.
+    const bool sameBase = !setup_.followBase || setup_.followBase() == base_;
+    view_->setOutputs(setup_.outputs && sameBase ? setup_.outputs() : 0);
     view_->recordingChanged();
     if (sampling() && capture_ && capture_->state() == monitor::Capture::State::Done) {
         pause(); // the single capture is complete
@@ -387,16 +389,15 @@ void InputMonitorWindow::showStatus() {
         return;
     }
     const monitor::SamplerTotals totals = sampler_->totals();
-    QString text = QStringLiteral("%1 hex every %2 us: %3 samples, %4 edges, %5 gaps (%6 samples "
-                                  "lost), %7 overruns; %8 shown")
-                       .arg(QString::fromStdString(card::hexText(unsigned(base_))))
-                       .arg(periodUs())
-                       .arg(totals.samples)
-                       .arg(recording_.edges())
-                       .arg(recording_.gaps().size())
-                       .arg(totals.lost)
-                       .arg(totals.overruns)
-                       .arg(lengthText(view_->spanUs()));
+    // Built by hand rather than by arg(): this runs at every redraw.
+    QString text =
+        QString::fromStdString(card::hexText(unsigned(base_))) + QStringLiteral(" hex every ") +
+        QString::number(periodUs()) + QStringLiteral(" us: ") + QString::number(totals.samples) +
+        QStringLiteral(" samples, ") + QString::number(recording_.edges()) +
+        QStringLiteral(" edges, ") + QString::number(recording_.gaps().size()) +
+        QStringLiteral(" gaps (") + QString::number(totals.lost) +
+        QStringLiteral(" samples lost), ") + QString::number(totals.overruns) +
+        QStringLiteral(" overruns; ") + lengthText(view_->spanUs()) + QStringLiteral(" shown");
     if (capture_) {
         const QString trigger = QString::fromStdString(monitor::triggerText(armed_->trigger));
         switch (capture_->state()) {
@@ -412,6 +413,10 @@ void InputMonitorWindow::showStatus() {
                         .arg(trigger, seconds(*capture_->triggeredUs()));
             break;
         }
+    }
+    if (setup_.followBase && setup_.followBase() != base_ && recording_.begun()) {
+        text += QStringLiteral("; the main window is at %1 hex now: Start watches it")
+                    .arg(QString::fromStdString(card::hexText(unsigned(setup_.followBase()))));
     }
     if (const std::optional<std::string> refused = sampler_->realtimeRefused()) {
         text += QStringLiteral("; ") + QString::fromStdString(*refused) +
@@ -488,13 +493,13 @@ void InputMonitorWindow::lineMenu(int line, const QPoint& at) {
             QStringLiteral("Name (goes into the VCD):"), QLineEdit::Normal,
             QString::fromStdString(view_->names()[std::size_t(line)]), &ok);
         if (ok) {
-            view_->rename(line, name);
+            view_->renameLine(line, name);
         }
     });
-    menu.addAction(QStringLiteral("Hide"), this, [this, line] { view_->hide(line); });
-    menu.addAction(QStringLiteral("Move up"), this, [this, line] { view_->move(line, -1); });
-    menu.addAction(QStringLiteral("Move down"), this, [this, line] { view_->move(line, 1); });
-    menu.addAction(QStringLiteral("Show every line"), this, [this] { view_->showAll(); });
+    menu.addAction(QStringLiteral("Hide"), this, [this, line] { view_->hideLine(line); });
+    menu.addAction(QStringLiteral("Move up"), this, [this, line] { view_->moveLine(line, -1); });
+    menu.addAction(QStringLiteral("Move down"), this, [this, line] { view_->moveLine(line, 1); });
+    menu.addAction(QStringLiteral("Show every line"), this, [this] { view_->showAllLines(); });
     menu.exec(view_->mapToGlobal(at));
 }
 

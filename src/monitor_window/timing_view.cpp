@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QStaticText>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -163,14 +165,14 @@ void TimingView::setTriggers(std::vector<std::int64_t> us) {
     update();
 }
 
-void TimingView::rename(int line, const QString& name) {
+void TimingView::renameLine(int line, const QString& name) {
     names_[std::size_t(line)] =
         name.trimmed().isEmpty() ? monitor::lineName(line) : name.trimmed().toStdString();
     emit rowsChanged();
     update();
 }
 
-void TimingView::hide(int line) {
+void TimingView::hideLine(int line) {
     rows_.erase(std::remove(rows_.begin(), rows_.end(), line), rows_.end());
     if (selected_ == line) {
         selected_ = -1;
@@ -180,7 +182,7 @@ void TimingView::hide(int line) {
     update();
 }
 
-void TimingView::showAll() {
+void TimingView::showAllLines() {
     for (int line = 0; line < monitor::kLines; ++line) {
         if (std::find(rows_.begin(), rows_.end(), line) == rows_.end()) {
             rows_.push_back(line);
@@ -190,7 +192,7 @@ void TimingView::showAll() {
     update();
 }
 
-void TimingView::move(int line, int by) {
+void TimingView::moveLine(int line, int by) {
     const auto at = std::find(rows_.begin(), rows_.end(), line);
     if (at == rows_.end()) {
         return;
@@ -297,16 +299,27 @@ void TimingView::paintRow(QPainter& painter, int line, int top, int right) {
     if (line == selected_) {
         painter.fillRect(QRect(0, top, width(), kRowHeight), kSelected);
     }
-    painter.setPen(Qt::black);
-    QString name = QString::fromStdString(names_[std::size_t(line)]);
-    if (names_[std::size_t(line)] != monitor::lineName(line)) {
-        name += QStringLiteral(" ") + QString::fromStdString(monitor::lineName(line));
+    // The name and the count laid out once, and again only when they change.
+    Label& label = labels_[std::size_t(line)];
+    const std::uint64_t count = sampled ? recording_.edges(line) : 0;
+    if (!label.laidOut) {
+        QString name = QString::fromStdString(names_[std::size_t(line)]);
+        if (names_[std::size_t(line)] != monitor::lineName(line)) {
+            name += QStringLiteral(" ") + QString::fromStdString(monitor::lineName(line));
+        }
+        label.name.setText(painter.fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth - 4));
+        label.laidOut = true;
+        label.count = count + 1; // laid out below
     }
-    painter.drawText(QRect(2, top, kNameWidth - 4, kRowHeight), Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth - 4));
-    painter.drawText(QRect(kNameWidth, top, kCountWidth - 4, kRowHeight),
-                     Qt::AlignVCenter | Qt::AlignRight,
-                     sampled ? QString::number(recording_.edges(line)) : QString());
+    if (label.count != count) {
+        label.count = count;
+        label.edges.setText(sampled ? QString::number(count) : QString());
+    }
+    const int baseline = top + (kRowHeight - painter.fontMetrics().height()) / 2;
+    painter.setPen(Qt::black);
+    painter.drawStaticText(2, baseline, label.name);
+    painter.drawStaticText(kNameWidth + kCountWidth - 4 - int(label.edges.size().width()), baseline,
+                           label.edges);
     if (!recording_.begun() || !sampled) {
         return;
     }
@@ -321,33 +334,61 @@ void TimingView::paintRow(QPainter& painter, int line, int top, int right) {
     const double upp = usPerPixel();
     const std::int64_t from = startUs_ + std::int64_t(double(firstX) * upp);
     recording_.columns(line, from - 1, upp, std::size_t(lastX - firstX + 1), columns_);
-    QVector<QLine> lines;
-    lines.reserve(int(columns_.size()) / 4 + 8);
+    // Runs of one level are lines; runs of columns where the line changed are one block
+    // from high to low, however many edges they hold.
+    lines_.clear();
+    blocks_.clear();
+    const QColor colour = output ? kOutput : kInput;
     int runStart = kTraceLeft + firstX;
     bool runLevel = columns_.empty() ? false : columns_.front().first;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const int x = kTraceLeft + firstX + int(c);
-        const monitor::Recording::Span& column = columns_[c];
-        if (column.changes == 0) {
+    for (std::size_t c = 0; c < columns_.size();) {
+        if (columns_[c].changes == 0) {
+            ++c;
             continue;
         }
-        // A run of one level ends here, at a column where the line changed.
-        lines.append(QLine(runStart, runLevel ? high : low, x, runLevel ? high : low));
-        lines.append(QLine(x, high, x, low));
-        runStart = x;
-        runLevel = column.last;
+        const int x = kTraceLeft + firstX + int(c);
+        std::size_t end = c + 1;
+        while (end < columns_.size() && columns_[end].changes != 0) {
+            ++end;
+        }
+        lines_.append(QLine(runStart, runLevel ? high : low, x, runLevel ? high : low));
+        blocks_.append(QRect(x, high, int(end - c), low - high + 1));
+        runStart = kTraceLeft + firstX + int(end) - 1;
+        runLevel = columns_[end - 1].last;
+        c = end;
     }
-    lines.append(QLine(runStart, runLevel ? high : low, kTraceLeft + lastX, runLevel ? high : low));
-    painter.setPen(QPen(output ? kOutput : kInput, output ? 2 : 1));
-    painter.drawLines(lines);
+    lines_.append(
+        QLine(runStart, runLevel ? high : low, kTraceLeft + lastX, runLevel ? high : low));
+    painter.setPen(QPen(colour, output ? 2 : 1));
+    painter.drawLines(lines_);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(blocks_);
+    painter.setBrush(Qt::NoBrush);
 }
 
 void TimingView::paintGaps(QPainter& painter, int right) {
-    // One band per run of pixel columns a gap touches, at one binary search a band.
+    // One band per run of pixel columns gaps touch, at one binary search a band. A band a
+    // pixel or two wide is a line: many of them (a loaded machine's overruns) then cost
+    // one batch of lines, not a tall fill each.
     const double upp = usPerPixel();
     const QBrush hatch(kGapHatch, Qt::BDiagPattern);
-    int x = 0;
+    QVector<QLine> narrow;
+    QVector<QRect> wide;
+    const auto band = [&](int from, int to) {
+        if (to - from < 2) {
+            for (int x = from; x <= to; ++x) {
+                narrow.append(QLine(kTraceLeft + x, kAxisHeight, kTraceLeft + x, height()));
+            }
+        } else {
+            wide.append(
+                QRect(kTraceLeft + from, kAxisHeight, to - from + 1, height() - kAxisHeight));
+        }
+    };
     const int width = right - kTraceLeft;
+    int x = 0;
+    int bandFrom = -1;
+    int bandTo = -1;
     while (x <= width) {
         const std::int64_t at = startUs_ + std::int64_t(double(x) * upp);
         const auto gap = recording_.gapAfter(at);
@@ -359,10 +400,36 @@ void TimingView::paintGaps(QPainter& painter, int right) {
             break;
         }
         const int to = std::min(width, std::max(from, xOf(gap->toUs) - kTraceLeft));
-        const QRect band(kTraceLeft + from, kAxisHeight, to - from + 1, height() - kAxisHeight);
-        painter.fillRect(band, QColor(235, 235, 235));
-        painter.fillRect(band, hatch);
+        if (bandFrom >= 0 && from <= bandTo + 1) {
+            bandTo = to; // touches the band before: one band
+        } else {
+            if (bandFrom >= 0) {
+                band(bandFrom, bandTo);
+            }
+            bandFrom = from;
+            bandTo = to;
+        }
         x = to + 1;
+    }
+    if (bandFrom >= 0) {
+        band(bandFrom, bandTo);
+    }
+    if (!wide.isEmpty()) {
+        // Copied from a hatch drawn once for the view's size: a fill with a pattern brush
+        // costs milliseconds where a copy costs microseconds.
+        if (hatch_.size() != size()) {
+            hatch_ = QPixmap(size());
+            hatch_.fill(QColor(235, 235, 235));
+            QPainter drawing(&hatch_);
+            drawing.fillRect(hatch_.rect(), hatch);
+        }
+        for (const QRect& band : wide) {
+            painter.drawPixmap(band, hatch_, band);
+        }
+    }
+    if (!narrow.isEmpty()) {
+        painter.setPen(kGapHatch);
+        painter.drawLines(narrow);
     }
 }
 

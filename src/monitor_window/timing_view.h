@@ -3,6 +3,11 @@
 #include "monitor/recording.h"
 #include "monitor/writers.h"
 
+#include <QLine>
+#include <QPixmap>
+#include <QRect>
+#include <QStaticText>
+#include <QVector>
 #include <QWidget>
 
 #include <array>
@@ -44,11 +49,11 @@ public:
 
     // The lines' names, their order of rows and which are hidden.
     const monitor::LineNames& names() const { return names_; }
-    void rename(int line, const QString& name);
+    void renameLine(int line, const QString& name);
     const std::vector<int>& rows() const { return rows_; }
-    void hide(int line);
-    void showAll();
-    void move(int line, int by);
+    void hideLine(int line);
+    void showAllLines();
+    void moveLine(int line, int by);
     int rowAt(int y) const; // the line drawn at y, or -1
 
     int selectedLine() const { return selected_; }
@@ -116,6 +121,17 @@ private:
     std::optional<std::int64_t> cursorB_;
     int selected_ = -1;
     int firstRow_ = 0;
-    // Kept between paints: one summary a pixel column.
-    mutable std::vector<monitor::Recording::Span> columns_;
+    // Kept between paints: one summary a pixel column, what a row draws, and each row's
+    // name and count laid out.
+    std::vector<monitor::Recording::Span> columns_;
+    QVector<QLine> lines_;
+    QVector<QRect> blocks_;
+    struct Label {
+        QStaticText name;
+        QStaticText edges;
+        std::uint64_t count = 0;
+        bool laidOut = false;
+    };
+    std::array<Label, monitor::kLines> labels_{};
+    QPixmap hatch_; // the gaps' hatch, the view's size
 };

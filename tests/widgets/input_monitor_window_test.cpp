@@ -112,7 +112,7 @@ void InputMonitorWindowTest::recordsTheSquareWaveAndExportsIt() {
     QTRY_VERIFY(alone.find<QLabel>("Cursor")->text().contains(QLatin1String("A0=")));
 
     auto* timing = alone.window.findChild<TimingView*>();
-    timing->rename(0, QStringLiteral("clock in"));
+    timing->renameLine(0, QStringLiteral("clock in"));
     QTemporaryDir dir;
     QString error;
     QVERIFY2(alone.window.exportVcd(dir.filePath(QStringLiteral("a.vcd")), &error),
@@ -360,6 +360,10 @@ void InputMonitorWindowTest::followsTheBaseLockedNow() {
     windows.session.simulatedCard().setBase(0x310);
     launcher.open();
     QCOMPARE(launcher.window(), window);
+    window->refresh();
+    QVERIFY(window->findChild<QLabel*>(QStringLiteral("Status"))
+                ->text()
+                .contains(QStringLiteral("the main window is at 310 hex now")));
     QTest::mouseClick(startPause, Qt::LeftButton);
     QVERIFY(window->sampling());
     QCOMPARE(window->baseWatched(), std::int16_t(0x310));
