@@ -207,7 +207,8 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
     }
     monitor::Sink& sink = capture ? static_cast<monitor::Sink&>(*capture) : outputs.sink();
 
-    monitor::Sampler sampler(serialized);
+    // Taken every 20 ms: 8192 records hold 0.8 s of a change at every beat of 100 us.
+    monitor::Sampler sampler(serialized, monitor::Timing::system(), 8192);
     if (const card::Refusal refused =
             sampler.start({command.base, command.periodUs, command.sampledPorts,
                            command.trigger ? 0 : durationUs, command.realtime})) {

@@ -6,7 +6,7 @@ namespace monitor {
 
 SampleQueue::SampleQueue(std::size_t capacity)
     : mask_(std::bit_ceil(capacity < 2 ? std::size_t(2) : capacity) - 1)
-    , slots_(std::make_unique<SampleRecord[]>(mask_ + 1)) {}
+    , slots_(std::make_unique_for_overwrite<SampleRecord[]>(mask_ + 1)) {}
 
 bool SampleQueue::tryPush(const SampleRecord* records, std::size_t count) {
     const std::size_t head = head_.load(std::memory_order_relaxed);

@@ -7,13 +7,14 @@
 
 namespace monitor {
 
-// What the sampling thread hands over: one record a change, a gap or a new stretch.
+// What the sampling thread hands over: one record a change, a gap or a new stretch. Plain
+// data, so the queue's memory is only touched as records come.
 struct SampleRecord {
     enum class Kind : std::uint8_t { Begin, Stretch, Change, GapFrom, GapTo };
-    std::int64_t us = 0;
-    std::uint32_t levels = 0; // Begin, Change, GapTo: every sampled line's level
-    std::uint32_t detail = 0; // Begin: the sampled lines; Stretch: the period; GapFrom: cause
-    Kind kind = Kind::Change;
+    std::int64_t us;
+    std::uint32_t levels; // Begin, Change, GapTo: every sampled line's level
+    std::uint32_t detail; // Begin: the sampled lines; Stretch: the period; GapFrom: cause
+    Kind kind;
 };
 
 // A bounded single-producer single-consumer queue of records: the sampling thread pushes,
