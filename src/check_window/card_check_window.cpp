@@ -79,6 +79,7 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     // Narrow and short: beside the main window, the simulated card's and the Input
     // Monitor's on a 1920x1080 screen, and on an 800x600 one with room for a frame.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
     layout->addWidget(buildSetup());
 
@@ -113,15 +114,21 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     table_->setMinimumHeight(60);
     layout->addWidget(table_, 1);
 
+    auto* statusRow = new QHBoxLayout;
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
     // Two lines at most, so a long message cannot make the window taller; the whole of it
     // is its tooltip.
     status_->setFixedHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
-    layout->addWidget(status_);
+    save_ = new QPushButton(QStringLiteral("Save report..."), this);
+    save_->setObjectName(QStringLiteral("SaveReport"));
+    save_->setEnabled(false);
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(save_, 0, Qt::AlignTop);
+    layout->addLayout(statusRow);
 
-    auto* bottom = new QHBoxLayout;
+    auto* filing = new QHBoxLayout;
     folder_ = new QLineEdit(setup_.reportFolder, this);
     folder_->setObjectName(QStringLiteral("ReportFolder"));
     folder_->setPlaceholderText(QStringLiteral("no folder: save by hand"));
@@ -131,14 +138,10 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     auto* choose = new QPushButton(QStringLiteral("Folder..."), this);
     choose->setObjectName(QStringLiteral("ChooseFolder"));
     connect(choose, &QPushButton::clicked, this, &CardCheckWindow::chooseFolder);
-    save_ = new QPushButton(QStringLiteral("Save report..."), this);
-    save_->setObjectName(QStringLiteral("SaveReport"));
-    save_->setEnabled(false);
-    bottom->addWidget(filedIn);
-    bottom->addWidget(folder_, 1);
-    bottom->addWidget(choose);
-    bottom->addWidget(save_);
-    layout->addLayout(bottom);
+    filing->addWidget(filedIn);
+    filing->addWidget(folder_, 1);
+    filing->addWidget(choose);
+    layout->addLayout(filing);
 
     stepper_ = new QTimer(this);
     stepper_->setInterval(0);
@@ -196,7 +199,7 @@ QWidget* CardCheckWindow::buildSetup() {
     settle_->setObjectName(QStringLiteral("Settle"));
     settle_->setRange(0, 1'000'000);
     settle_->setValue(check::kDefaultSettleMicroseconds);
-    settle_->setSuffix(QStringLiteral(" us"));
+    settle_->setSuffix(QStringLiteral("us"));
     settle_->setToolTip(QStringLiteral("Between writing and reading; more for slow cards"));
     repeat_ = new QSpinBox(box);
     repeat_->setObjectName(QStringLiteral("Repeat"));
@@ -209,7 +212,8 @@ QWidget* CardCheckWindow::buildSetup() {
     operator_ = new QLineEdit(box);
     operator_->setObjectName(QStringLiteral("Operator"));
 
-    grid->addWidget(label(QStringLiteral("Base (hex)"), base_), 0, 0);
+    base_->setToolTip(QStringLiteral("The card's base address, 300 to 31F hex"));
+    grid->addWidget(label(QStringLiteral("Base"), base_), 0, 0);
     grid->addWidget(base_, 0, 1);
     grid->addWidget(label(QStringLiteral("Plug"), wiring_), 0, 2);
     grid->addWidget(wiring_, 0, 3);
@@ -268,8 +272,10 @@ QWidget* CardCheckWindow::buildPins() {
         auto* label = new QLabel(q(card::lineName(pin)), box);
         label->setObjectName(QStringLiteral("Pin") + q(card::lineName(pin)));
         label->setAlignment(Qt::AlignCenter);
-        label->setMinimumSize(label->fontMetrics().horizontalAdvance(QStringLiteral("C7 M")) + 10,
-                              label->fontMetrics().height() + 4);
+        // The name over the result's symbol: narrow enough for the window to open beside
+        // the main window on a 1024x768 screen.
+        label->setMinimumSize(label->fontMetrics().horizontalAdvance(QStringLiteral("C7")) + 10,
+                              2 * label->fontMetrics().height() + 4);
         grid->addWidget(label, pin / 8, pin % 8);
         pins_[std::size_t(pin)] = label;
     }
@@ -283,9 +289,14 @@ QWidget* CardCheckWindow::buildPins() {
                            QString::fromLatin1(check::outcomeName(outcome));
         }
     }
-    auto* legend = new QLabel(entries.join(QStringLiteral("   ")), box);
+    // Three to a line, broken here rather than wrapped: a wrapped label's height depends on
+    // the width, which the window's least size does not take into account.
+    QStringList lines;
+    for (int at = 0; at < entries.size(); at += 3) {
+        lines << entries.mid(at, 3).join(QStringLiteral("    "));
+    }
+    auto* legend = new QLabel(lines.join(QLatin1Char('\n')), box);
     legend->setObjectName(QStringLiteral("Legend"));
-    legend->setWordWrap(true);
     QFont small = legend->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     legend->setFont(small);
@@ -481,9 +492,9 @@ void CardCheckWindow::showPins() {
         const check::PinResult& r = record_.result.pins[std::size_t(pin)];
         QLabel* label = pins_[std::size_t(pin)];
         const QString name = q(card::lineName(pin));
-        label->setText(r.known ? name + QLatin1Char(' ') +
+        label->setText(r.known ? name + QLatin1Char('\n') +
                                      QString::fromUtf8(check::outcomeSymbol(r.outcome))
-                               : name);
+                               : name + QStringLiteral("\n "));
         paint(*label, r.known ? outcomeColour(r.outcome) : QColor(240, 240, 240));
         label->setToolTip(
             r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) +

@@ -3,6 +3,7 @@
 #include "check_window/card_check_window.h"
 #include "session/card_check_launcher.h"
 #include "simulated_card/simulated_card.h"
+#include "simulated_card_window/simulated_card_panel.h"
 #include "support/recording_driver.h"
 #include "support/session_windows.h"
 #include "support/tester_windows.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -93,6 +96,7 @@ private slots:
     void everyRunIsFiledInTheFolderNeverOverwriting();
     void aRunThatCannotBeFiledSaysSoInABox();
     void fitsAnEightHundredBySixHundredScreen();
+    void opensBesideTheMainWindowNeverOverIt();
 };
 
 void CardCheckWindowTest::findsAFaultAndSavesTheReport() {
@@ -353,8 +357,8 @@ void CardCheckWindowTest::thePinMapSaysEachResultInASymbolWithALegend() {
     window.show();
     QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
     QTRY_VERIFY(!window.running());
-    QCOMPARE(text(window, "PinB3"), QStringLiteral("B3 L"));
-    QCOMPARE(text(window, "PinA0"), QStringLiteral("A0 \u2713"));
+    QCOMPARE(text(window, "PinB3"), QStringLiteral("B3\nL"));
+    QCOMPARE(text(window, "PinA0"), QStringLiteral("A0\n\u2713"));
     const QString legend = text(window, "Legend");
     for (const char* entry :
          {"\u2713 pass", "H stuck-high", "L stuck-low", "S short", "X crossed", "M marginal",
@@ -499,6 +503,27 @@ void CardCheckWindowTest::fitsAnEightHundredBySixHundredScreen() {
         const QRect inWindow(w->mapTo(&window, QPoint(0, 0)), w->size());
         QVERIFY2(window.rect().contains(inWindow), name);
     }
+}
+
+// On a 1024x768 screen (the test's second run names it), opened from the main window with
+// the simulated card's window open too: beside the main window, not over it.
+void CardCheckWindowTest::opensBesideTheMainWindowNeverOverIt() {
+    if (QGuiApplication::primaryScreen()->size() != QSize(1024, 768)) {
+        QSKIP("run on a 1024x768 screen by its own test");
+    }
+    SessionWindows windows("libno-such-8255.so", CardSession::CardChoice::SimulatedOnly);
+    QTRY_VERIFY(windows.session.simulatedCardPanel() &&
+                windows.session.simulatedCardPanel()->isVisible());
+    CardCheckLauncher launcher(windows.session, windows.form);
+    launcher.open();
+    QWidget& window = *launcher.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(!window.frameGeometry().intersects(windows.form.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())));
 }
 
 QTEST_MAIN(CardCheckWindowTest)
