@@ -60,6 +60,14 @@ QColor verdictColour(check::Verdict verdict) {
     return toQColor(check_report::verdictColour(verdict));
 }
 
+// A part of the window laid out top to bottom, edge to edge.
+QVBoxLayout* tightColumn(QWidget& box) {
+    auto* column = new QVBoxLayout(&box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    return column;
+}
+
 // A small label on a coloured ground, with black or white text, whichever reads.
 void paint(QLabel& label, const QColor& ground) {
     QPalette palette = label.palette();
@@ -232,9 +240,7 @@ QWidget* CardCheckWindow::buildSetup() {
 
 QWidget* CardCheckWindow::buildVerdict() {
     auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    QVBoxLayout* column = tightColumn(*box);
     verdict_ = new QLabel(box);
     verdict_->setObjectName(QStringLiteral("Verdict"));
     verdict_->setAlignment(Qt::AlignCenter);
@@ -263,9 +269,7 @@ QWidget* CardCheckWindow::buildVerdict() {
 
 QWidget* CardCheckWindow::buildPins() {
     auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    QVBoxLayout* column = tightColumn(*box);
     auto* grid = new QGridLayout;
     grid->setSpacing(3);
     for (int pin = 0; pin < card::kLines; ++pin) {
