@@ -2,6 +2,7 @@
 
 #include "forms/layout.h"
 #include "win32_window/form.h"
+#include "win32_window/text.h"
 
 #include <string>
 #include <vector>
@@ -15,16 +16,12 @@ template <typename Id> constexpr int controlId(Id id) {
     return kFirstControlId + forms::index(id);
 }
 
-inline std::wstring wideText(std::u16string_view text) {
-    return {text.begin(), text.end()};
-}
-
 inline COLORREF colourRef(const forms::Colour& colour) {
     return RGB(colour.red, colour.green, colour.blue);
 }
 
 inline FontSpec fontSpec(const forms::Font& font) {
-    return {wideText(font.family), font.points, font.bold, font.italic};
+    return {wide(font.family), font.points, font.bold, font.italic};
 }
 
 // The designed window's controls, in the table's order (bottom to top, a frame before
@@ -65,7 +62,7 @@ template <typename Id> std::vector<ControlSpec> controlSpecs(const forms::FormLa
         spec.id = controlId(row.id);
         spec.parent = row.parent ? controlId(*row.parent) : 0;
         spec.place = {row.place.left, row.place.top, row.place.width, row.place.height};
-        spec.caption = wideText(row.caption);
+        spec.caption = wide(row.caption);
         if (row.font) {
             spec.font = fontSpec(*row.font);
         }
@@ -81,7 +78,7 @@ template <typename Id> std::vector<ControlSpec> controlSpecs(const forms::FormLa
         spec.align = row.align == forms::Align::Centre ? Align::Centre : Align::Left;
         spec.middle = row.middle;
         spec.wordWrap = row.wordWrap;
-        spec.tooltip = wideText(row.toolTip);
+        spec.tooltip = wide(row.toolTip);
         spec.maxLength = row.maxLength;
         spec.sizesItself = row.autoSize;
         spec.visible = row.visible;
@@ -98,7 +95,7 @@ template <typename Id> std::vector<ControlSpec> controlSpecs(const forms::FormLa
 
 template <typename Id> FormSpec formSpec(const forms::FormLayout<Id>& form, HICON icon) {
     FormSpec spec;
-    spec.title = wideText(form.caption);
+    spec.title = wide(form.caption);
     // The designed outer size, as the client area: as on Linux, so that every designed
     // control fits whatever the frame's size.
     spec.clientSize = {0, 0, form.size.width, form.size.height};

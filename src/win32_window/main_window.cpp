@@ -30,7 +30,7 @@ void showDesignedBox(HWND owner, const forms::Message& message) {
             : std::u16string(forms::kApplicationTitle,
                              forms::kApplicationTitle +
                                  std::char_traits<char>::length(forms::kApplicationTitle));
-    showBox(owner, {wideText(message.text), wideText(title),
+    showBox(owner, {wide(message.text), wide(title),
                     message.icon == forms::MessageIcon::Information ? BoxIcon::Information
                                                                     : BoxIcon::None});
 }
@@ -87,7 +87,7 @@ std::u16string MainWindow::controlText(MainControl box) const {
 }
 
 void MainWindow::setControlText(MainControl control, std::u16string_view text) {
-    setText(controlId(control), wideText(text));
+    setText(controlId(control), wide(text));
 }
 
 void MainWindow::setControlEnabled(MainControl control, bool enabled) {

@@ -24,18 +24,4 @@ int dpiOf(HWND window) {
     return dpi > 0 ? dpi : 96;
 }
 
-void becomeDpiAware() {
-    using SetContextFn = BOOL(WINAPI*)(HANDLE);
-    using SetAwareFn = BOOL(WINAPI*)();
-    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 is (HANDLE)-4 (Windows 10 1703 on).
-    if (const auto setContext = user32Function<SetContextFn>("SetProcessDpiAwarenessContext")) {
-        if (setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)))) {
-            return;
-        }
-    }
-    if (const auto setAware = user32Function<SetAwareFn>("SetProcessDPIAware")) {
-        setAware();
-    }
-}
-
 } // namespace win32

@@ -38,8 +38,4 @@ constexpr int fontHeight(double points, int dpi) {
 // (Windows 10 1607 on), else the system's.
 int dpiOf(HWND window);
 
-// Makes the process per-monitor DPI aware where the manifest could not (it is read only
-// from the program's own file), and so that a test program behaves as the program does.
-void becomeDpiAware();
-
 } // namespace win32
