@@ -123,7 +123,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     win32::Form::registerClasses(instance);
-    HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    HICON icon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     TesterCard card(line.windows.simulated);
     win32::MainWindow window(card.driver(), icon);
     card.attach(window);

@@ -98,14 +98,18 @@ take_calls() { # N
 
 read -r mx my < <(origin "$main_title") || { failed "the main window never showed"; cat "$work/program.log"; exit 1; }
 echo "main window at $mx,$my"
+# The program's icon, as wine hands it to the X server for a desktop to show.
+if xprop -id "$(xdotool search --name "^Korvix Card Tester \(Alpha Version\)\$" | head -n 1)" _NET_WM_ICON |
+    grep -q "Icon (32 x 32)"; then ok "the main window has the program's icon"; else
+    failed "the main window has no icon"; fi
 shot "$main_title" win32-main-window.png
 
 # The designed controls at their places, 15 twips a pixel at wine's 96 DPI, in their fonts.
 tab=$'\t'
 expect "Text1 as designed" "Edit${tab}${tab}16${tab}72${tab}81${tab}24${tab}1${tab}1${tab}-1${tab}MS Sans Serif|9.75|bold|upright" \
-    "$(control "$main_title" main Text1)"
+    "$(control "$main_title" main Text1 | cut -f1-10)"
 expect "Check1 as designed" "Button${tab}Lock${tab}112${tab}72${tab}57${tab}25${tab}1${tab}1${tab}0${tab}MS Sans Serif|8.25|regular|upright" \
-    "$(control "$main_title" main Check1)"
+    "$(control "$main_title" main Check1 | cut -f1-10)"
 expect "Label1 in its face" "Monotype Corsiva|20.25|bold|italic" "$(control "$main_title" main Label1 | cut -f10)"
 expect "Command25 hidden and disabled at start" "0 0" "$(control "$main_title" main Command25 | cut -f7,8 | tr '\t' ' ')"
 expect "the port panels hidden at start" "0 0 0 0 0 0" \
@@ -122,7 +126,7 @@ take_calls
 expect "locking writes nothing" "$calls_lock" "$fresh"
 expect "the toggle reads Unlocked, pressed" "Unlocked 1" "$(control "$main_title" main Check1 | cut -f2,9 | tr '\t' ' ')"
 expect "Option6 as designed" "Button${tab}Input${tab}112${tab}195${tab}65${tab}25${tab}1${tab}1${tab}0${tab}MS Sans Serif|8.25|regular|upright" \
-    "$(control "$dialog_title" dialog Option6)"
+    "$(control "$dialog_title" dialog Option6 | cut -f1-10)"
 expect "the dialog's title font" "Tahoma|12|bold|italic" "$(control "$dialog_title" dialog Label1 | cut -f10)"
 
 # Port C input, OK: the control word, then the outputs' LEDs written back.
@@ -162,6 +166,60 @@ expect "Text1 enabled again, the toggle Locked" "1 Locked" \
     "$(echo "$(control "$main_title" main Text1 | cut -f8) $(control "$main_title" main Check1 | cut -f2)")"
 shot "$main_title" win32-main-window-unlocked.png
 if grep -qi "simulated" <(inspector controls "$main_title" main); then failed "fell back to the simulated card"; fi
+
+# The designed message boxes. A box's OK, by its place within the box.
+dismiss() { # title
+    local x y bx by bw bh
+    read -r x y < <(origin "$1")
+    read -r bx by bw bh < <(inspector controls "$1" dialog | awk -F'\t' '$2 == "Button" && $3 == "OK" { print $4, $5, $6, $7; exit }')
+    xdotool mousemove $((x + bx + bw / 2)) $((y + by + bh / 2)) click 1
+    sleep 0.4
+}
+box_text() { inspector controls "$1" dialog | awk -F'\t' '$2 == "Static" && $3 != "" { print $3; exit }'; }
+box_icon() { inspector controls "$1" dialog | awk -F'\t' '$12 == "icon" && $8 == 1 { n++ } END { print n + 0 }'; }
+clear_address() {
+    click "$mx" "$my" 240 1080 1215 360
+    xdotool key End BackSpace BackSpace BackSpace
+}
+# The main window's: a range failure, titled "Error !@#$%" with the information icon.
+main_box='Error !@#$%'
+clear_address
+xdotool type --delay 80 400
+xdotool key Return
+if origin "$main_box" >/dev/null; then
+    expect "the range message's text" 'Port out of range !@#$%\nRange: 300 - 31F' "$(box_text "$main_box")"
+    expect "the main window's box has its icon" "1" "$(box_icon "$main_box")"
+    shot "$main_box" win32-range-message.png
+    dismiss "$main_box"
+    expect "after the range message the box is empty, the toggle Locked" " Locked" \
+        "$(echo "$(control "$main_title" main Text1 | cut -f2) $(control "$main_title" main Check1 | cut -f2)")"
+else
+    failed "no range message for 400"
+fi
+# The dialog's: OK after unlocking and emptying the address, untitled (the program's name
+# shows) and with no icon; nothing is written.
+click "$mx" "$my" 240 1080 1215 360
+xdotool type --delay 80 300
+xdotool key Return
+read -r dx dy < <(origin "$dialog_title") || failed "the settings dialog did not show again"
+take_calls
+# Unlock; the dialog stays open. It covers the toggle, and wine has no window manager to
+# move it aside as a user would, so the toggle is clicked by message.
+inspector click "$main_title" main Check1
+take_calls 3
+clear_address
+click "$dx" "$dy" 120 3720 2775 495
+dialog_box="Korvix Card Tester"
+if origin "$dialog_box" >/dev/null; then
+    expect "the dialog's range message" 'Port out of range !@#$%\nRange: 300 - 31F' "$(box_text "$dialog_box")"
+    expect "the dialog's box has no icon" "0" "$(box_icon "$dialog_box")"
+    shot "$dialog_box" win32-dialog-range-message.png
+    dismiss "$dialog_box"
+    take_calls
+    expect "an empty address at OK writes nothing" "" "$fresh"
+else
+    failed "no untitled range message from the dialog"
+fi
 stop_wine
 
 # The practice entry's command through the console program, which hands it to the windows:

@@ -11,14 +11,16 @@
 namespace inspect {
 
 struct Control {
+    HWND handle = nullptr;
     int id = 0;
     std::wstring className;
     std::wstring text;
     RECT place{}; // in the top-level window's client coordinates
     bool visible = false;
     bool enabled = false;
-    int checked = -1;  // a button's BM_GETCHECK; -1 for other controls
-    std::wstring font; // "face|points|bold|italic", as the program describes it
+    int checked = -1;   // a button's BM_GETCHECK; -1 for other controls
+    LONG_PTR style = 0; // its window style
+    std::wstring font;  // "face|points|bold|italic", as the program describes it
 };
 
 inline std::wstring fontOf(HWND control) {
@@ -44,6 +46,7 @@ struct Found {
 inline BOOL CALLBACK addControl(HWND window, LPARAM data) {
     auto* context = reinterpret_cast<Found*>(data);
     Control control;
+    control.handle = window;
     control.id = GetDlgCtrlID(window);
     wchar_t name[128] = L"";
     GetClassNameW(window, name, 128);
@@ -54,6 +57,7 @@ inline BOOL CALLBACK addControl(HWND window, LPARAM data) {
     control.visible = IsWindowVisible(window) != FALSE;
     control.enabled = IsWindowEnabled(window) != FALSE;
     control.font = fontOf(window);
+    control.style = GetWindowLongPtrW(window, GWL_STYLE);
     if (control.className == L"Button") {
         control.checked = int(SendMessageW(window, BM_GETCHECK, 0, 0));
     }

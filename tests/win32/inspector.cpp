@@ -4,7 +4,11 @@
 //   inspector controls TITLE main|dialog
 //                              every control of the window titled TITLE, one per line: its
 //                              designer name (the designed main window's or dialog's), class,
-//                              text, left, top, width, height, visible, enabled, checked, font
+//                              text, left, top, width, height, visible, enabled, checked, font,
+//                              and "icon" for a static control showing an icon (a message box's)
+//   inspector click TITLE main|dialog NAME
+//                              clicks that button by message (BM_CLICK), for a control another
+//                              window covers where there is no window manager to move it
 // Fields are tab-separated, texts in UTF-8 with line ends shown as \n; exit 1 when no window
 // has the title.
 #include "inspect.h"
@@ -54,6 +58,18 @@ BOOL CALLBACK printIfTitled(HWND window, LPARAM) {
     return TRUE;
 }
 
+// A control's designer name in the designed main window or dialog, "?" for any other.
+const char* designerName(int id, bool main) {
+    const int index = id - win32::kFirstControlId;
+    if (main && index >= 0 && index < forms::kMainControlCount) {
+        return forms::controlName(static_cast<forms::MainControl>(index));
+    }
+    if (!main && index >= 0 && index < forms::kDialogControlCount) {
+        return forms::controlName(static_cast<forms::DialogControl>(index));
+    }
+    return "?";
+}
+
 struct Search {
     const wchar_t* title;
     HWND found;
@@ -78,6 +94,20 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(printIfTitled, 0);
         return 0;
     }
+    if (argc == 5 && std::wcscmp(argv[1], L"click") == 0) {
+        Search search{argv[2], nullptr};
+        EnumWindows(findTitled, reinterpret_cast<LPARAM>(&search));
+        const bool main = std::wcscmp(argv[3], L"main") == 0;
+        const std::string wanted = utf8(argv[4]);
+        for (const inspect::Control& c : inspect::controls(search.found)) {
+            if (wanted == designerName(c.id, main)) {
+                SendMessageW(c.handle, BM_CLICK, 0, 0);
+                return 0;
+            }
+        }
+        std::fprintf(stderr, "no control %s in %s\n", wanted.c_str(), utf8(argv[2]).c_str());
+        return 1;
+    }
     if (argc == 4 && std::wcscmp(argv[1], L"controls") == 0) {
         const bool main = std::wcscmp(argv[3], L"main") == 0;
         Search search{argv[2], nullptr};
@@ -92,20 +122,19 @@ int wmain(int argc, wchar_t** argv) {
             if (c.className == L"tooltips_class32") {
                 continue;
             }
-            const int index = c.id - win32::kFirstControlId;
-            const char* name = "?";
-            if (main && index >= 0 && index < forms::kMainControlCount) {
-                name = forms::controlName(static_cast<forms::MainControl>(index));
-            } else if (!main && index >= 0 && index < forms::kDialogControlCount) {
-                name = forms::controlName(static_cast<forms::DialogControl>(index));
-            }
-            std::printf("%s\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%d\t%s\n", name,
+            const char* name = designerName(c.id, main);
+            // An icon control with an icon in it: a box without one may keep an empty one.
+            const bool icon = c.className == L"Static" && (c.style & SS_TYPEMASK) == SS_ICON &&
+                              SendMessageW(c.handle, STM_GETICON, 0, 0) != 0;
+            std::printf("%s\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%d\t%s\t%s\n", name,
                         utf8(c.className).c_str(), utf8(c.text).c_str(), c.place.left, c.place.top,
                         c.place.right - c.place.left, c.place.bottom - c.place.top, c.visible,
-                        c.enabled, c.checked, utf8(c.font).c_str());
+                        c.enabled, c.checked, utf8(c.font).c_str(), icon ? "icon" : "");
         }
         return 0;
     }
-    std::fputs("usage: inspector windows | inspector controls TITLE main|dialog\n", stderr);
+    std::fputs("usage: inspector windows | inspector controls TITLE main|dialog | "
+               "inspector click TITLE main|dialog NAME\n",
+               stderr);
     return 2;
 }

@@ -220,6 +220,15 @@ TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(FormTest, CarriesTheProgramsIcon) {
+    win32::FormSpec spec = formSpec();
+    spec.icon = LoadIconW(nullptr, IDI_APPLICATION);
+    ASSERT_NE(spec.icon, nullptr);
+    win32::Form form(spec, specs());
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(form.handle(), WM_GETICON, ICON_BIG, 0)),
+              spec.icon);
+}
+
 TEST_F(FormTest, ColoursAreTheDesignedOnes) {
     win32::Form form(formSpec(), specs());
     HDC dc = CreateCompatibleDC(nullptr);
