@@ -205,7 +205,9 @@ QWidget* CardCheckWindow::buildSetup() {
     wiring_->setToolTip(QStringLiteral("The plug's cables; auto takes the plug the probe finds"));
     settle_ = new QSpinBox(box);
     settle_->setObjectName(QStringLiteral("Settle"));
-    settle_->setRange(0, 1'000'000);
+    // Each step of the check runs on the window's thread, the margin pass's at ten times
+    // the settle: at most 100 ms here keeps every step, and so Stop, within a second.
+    settle_->setRange(0, 100'000);
     settle_->setValue(check::kDefaultSettleMicroseconds);
     settle_->setSuffix(QStringLiteral("us"));
     settle_->setToolTip(QStringLiteral("Between writing and reading; more for slow cards"));
