@@ -9,11 +9,14 @@
 #   4. packs the installer with CPack's NSIS generator and leaves it in build/;
 #   5. installs it silently into a fresh wine prefix and drives the installed program end
 #      to end on Xvfb (tests/win32/e2e_test.sh), screenshots into build/e2e-artifacts/.
-# Wine keeps one prefix per purpose under build/ (the first start of a prefix is slow).
+# Wine keeps one prefix per purpose under build/ (the first start of a prefix is slow), and
+# is told not to look for its .NET and HTML engines, which nothing here uses and whose
+# absence it would otherwise ask about in a window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export WINEDLLOVERRIDES="mscoree,mshtml="
 scripts/setup.sh g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 wine wine32:i386 nsis \
-    xvfb xdotool imagemagick icoutils
+    xvfb xdotool x11-utils imagemagick icoutils
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 tree=build/win32

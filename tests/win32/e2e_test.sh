@@ -18,7 +18,9 @@ here=$(dirname "$0")
 source "$here/../support/display.sh"
 # shellcheck source=tests/e2e/typical_use.sh
 source "$here/../e2e/typical_use.sh"
-export WINEDEBUG=-all WINEPREFIX=$prefix
+# Neither wine's .NET nor its HTML engine is needed; unasked for, a fresh prefix would ask
+# about them in a window.
+export WINEDEBUG=-all WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap 'stop_wine; cleanup' EXIT
 
