@@ -1,5 +1,8 @@
 #include "card_access/card_access.h"
 
+#include "card/address.h"
+#include "card/encoding.h"
+
 #include <utility>
 
 namespace card_access {
@@ -73,6 +76,14 @@ void CardAccess::setBase(std::int16_t base) {
 
 std::string CardAccess::recordNote() const {
     return usingSimulated() ? std::string{} : realCard_->kernelClaimsNote().value_or("");
+}
+
+void CardAccess::leaveAllInputs(std::int16_t base) {
+    const bool reached =
+        card_ == Card::Simulated || (card_ == Card::Real ? realCard_->held() : fallback_.decided());
+    if (reached && base >= card::kFirstBase && base <= card::kLastBase) {
+        serialized_.Out8255(card::portMap(base).control, card::kAllInputsControl);
+    }
 }
 
 void CardAccess::useSimulated() {

@@ -75,6 +75,9 @@ public:
     // Goes on with the simulated card instead of a real card that failed or was refused:
     // the card's lock is given up, and the simulated card answers from the next call.
     void useSimulated();
+    // Makes every port of the card at base an input (9B), where this process has reached
+    // a card at all: for a program asked to end, whose card must not be left driving.
+    void leaveAllInputs(std::int16_t base);
 
 private:
     card::PortDriver& source();

@@ -7,21 +7,15 @@
 #include "check_report/check_report.h"
 #include "driver/real_card.h"
 #include "files/output.h"
+#include "shutdown/shutdown.h"
 #include "simulated_card/simulated_card.h"
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-std::atomic<int> interruptedBy{0};
-
-extern "C" void onSignal(int number) {
-    interruptedBy = number;
-}
 
 int exitCodeOf(check::Verdict verdict) {
     switch (verdict) {
@@ -144,8 +138,6 @@ void say(const card::Refusal& refused) {
 } // namespace
 
 int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCard> realCard) {
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     card::OrRefused<std::vector<Filing>> filings = openFiles(command);
     if (!filings) {
         say(filings.refusal());
@@ -182,8 +174,10 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
                              {command.base, wiring, command.settleMicroseconds, command.repeat},
                              check::settleFor);
         while (run.step()) {
-            if (const int signal = interruptedBy.load()) {
-                run.cancel(signal == SIGINT ? "interrupted (Ctrl+C)" : "stopped (SIGTERM)");
+            // Any ending signal: the run winds up as its own (every port an input), not tested.
+            if (const int signal = shutdown::requested()) {
+                run.cancel(signal == SIGINT ? "interrupted (Ctrl+C)"
+                                            : "stopped (" + shutdown::signalName(signal) + ")");
             }
         }
         check::finishRecord(record, run.result(), std::chrono::steady_clock::now() - began);

@@ -11,11 +11,11 @@
 #include "monitor/stream_file.h"
 #include "monitor/trigger.h"
 #include "monitor/writers.h"
+#include "shutdown/shutdown.h"
 #include "simulated_card/simulated_card.h"
 #include "timestamp/timestamp.h"
 #include "version/version.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,31 +25,6 @@
 #include <thread>
 
 namespace {
-
-std::atomic<int> stopSignal{0};
-
-extern "C" void onStopSignal(int number) {
-    stopSignal = number;
-}
-
-// Every signal that would end the program ends the run instead, with the files complete;
-// a second one ends it at once, as the first would have. A closed pipe on standard output
-// is seen as a failed write.
-void catchStops() {
-#ifdef _WIN32
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
-#else
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
-        sigaction(number, &action, nullptr);
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
 
 void say(const std::string& text) {
     std::fprintf(stderr, "korvix-card-tester: %s\n", text.c_str());
@@ -171,7 +146,9 @@ private:
 } // namespace
 
 int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::RealCard> realCard) {
-    catchStops();
+    // Every ending signal ends the run instead, with the files complete; a second ends the
+    // program at once. A closed pipe on standard output ends it as SIGPIPE would.
+    shutdown::install();
     Outputs outputs;
     if (const card::Refusal refused = outputs.open(command)) {
         say(refused.reason());
@@ -220,7 +197,7 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
 
     card::Refusal notWritten;
     auto flushed = std::chrono::steady_clock::now();
-    while (stopSignal == 0 && sampler.running() &&
+    while (shutdown::requested() == 0 && sampler.running() &&
            !(capture && capture->state() == monitor::Capture::State::Done)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sampler.drain(sink);
@@ -263,6 +240,6 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
         say(notWritten.reason());
         return kExitNotWritten;
     }
-    const int signal = stopSignal.load();
+    const int signal = shutdown::requested();
     return signal == 0 || signal == SIGINT || signal == SIGTERM ? kExitDone : 128 + signal;
 }

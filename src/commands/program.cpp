@@ -4,6 +4,7 @@
 #include "commands/monitor_command.h"
 #include "files/output.h"
 #include "modules/modules.h"
+#include "shutdown/shutdown.h"
 #include "version/version.h"
 
 #include <cstdio>
@@ -26,6 +27,8 @@ int runProgram(int argc, char* argv[], driver::ProgramStart start, const WindowR
     // --version need no display. With the port capability the card was taken at start
     // (the lock, then the library); without it, at the first card access.
     const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    // Every ending signal ends a run by its own path, from here on.
+    shutdown::install();
     std::unique_ptr<driver::RealCard> realCard = std::move(start.card);
     if (!line.wantsRealCard()) {
         realCard->release(); // taken at start for a command line that turned out not to want it

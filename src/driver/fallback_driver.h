@@ -35,6 +35,8 @@ public:
     void useSimulated() { chosen_ = &simulated_; }
     // True once the simulated card has been chosen.
     bool usingSimulated() const { return chosen_ == &simulated_; }
+    // True once the first call has chosen where the calls go.
+    bool decided() const { return chosen_ != nullptr; }
 
 private:
     // Where the calls go when the claim was refused.

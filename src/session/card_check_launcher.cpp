@@ -4,6 +4,7 @@
 #include "check_window/card_check_window.h"
 #include "main_window/main_form.h"
 #include "session/card_session.h"
+#include "shutdown/shutdown.h"
 #include "toolkit/window_placement.h"
 
 CardCheckLauncher::CardCheckLauncher(CardSession& session, MainForm& form)
@@ -38,6 +39,11 @@ void CardCheckLauncher::open() {
             }
         };
         window_ = std::make_unique<CardCheckWindow>(std::move(setup));
+        leaveSafe_ = std::make_unique<shutdown::ExitGuard>([this] {
+            if (window_ && window_->running()) {
+                session_.leaveAllInputs(window_->record().base);
+            }
+        });
         connect(window_.get(), &CardCheckWindow::checkFinished, this, [this] {
             if (plugLent_) {
                 session_.simulatedCard().setPlug({});

@@ -50,6 +50,8 @@ public:
     std::string driverName() const { return access_.driverName(); }
     // What a record of the card must say besides its verdict; empty for nothing.
     std::string recordNote() const { return access_.recordNote(); }
+    // Every port an input at base, where a card was reached: for a program asked to end.
+    void leaveAllInputs(std::int16_t base) { access_.leaveAllInputs(base); }
     // The simulated card's window, once the simulated card is in use and the main window
     // has been painted.
     SimulatedCardPanel* simulatedCardPanel() const { return panel_.get(); }

@@ -12,11 +12,13 @@
 #include "session/card_check_launcher.h"
 #include "session/card_session.h"
 #include "session/input_monitor_launcher.h"
+#include "shutdown/shutdown.h"
 #include "simulated_card/simulated_card.h"
 #include "simulated_card_window/simulated_card_panel.h"
 #include "toolkit/design.h"
 #include "toolkit/first_paint.h"
 #include "toolkit/message_service.h"
+#include "toolkit/signal_notifier.h"
 #include "toolkit/text.h"
 #include "toolkit/window_placement.h"
 #include "version/version.h"
@@ -37,6 +39,12 @@ void setIconAfterFirstPaint(QWidget& window) {
         [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png"))); });
 }
 
+// What a window's program returns: the status of the signal that ended it, if one did.
+int endedBySignalOr(int status) {
+    const int signal = shutdown::requested();
+    return signal != 0 ? shutdown::exitStatus(signal) : status;
+}
+
 // korvix-card-tester --check: the Card Check alone, on the driver library, or on the
 // simulated card with --simulated.
 int runCheckWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard) {
@@ -51,10 +59,16 @@ int runCheckWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard) {
         setup.plugIn = [simulatedCard](const card::Plug& plug) { simulatedCard->setPlug(plug); };
     }
     CardCheckWindow window(std::move(setup));
+    // Qt's xcb plugin ends the program with exit() when the X connection is lost.
+    const shutdown::ExitGuard leaveSafe([&window, &access] {
+        if (window.running()) {
+            access.leaveAllInputs(window.record().base);
+        }
+    });
     toolkit::placeNewWindow(window); // alone: centred
     window.show();
     setIconAfterFirstPaint(window);
-    return QApplication::exec();
+    return endedBySignalOr(QApplication::exec());
 }
 
 // korvix-card-tester --monitor: the Input Monitor alone. Every port is made an input at
@@ -78,6 +92,12 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard)
         return monitor::checkPresence(serialized, card::kFirstBase, card::kAllLines);
     };
     InputMonitorWindow window(std::move(setup));
+    // Qt's xcb plugin ends the program with exit() when the X connection is lost.
+    const shutdown::ExitGuard leaveSafe([&window, &access] {
+        if (window.sampling()) {
+            access.leaveAllInputs(card::kFirstBase);
+        }
+    });
     toolkit::placeNewWindow(window); // alone: centred
     window.show();
     setIconAfterFirstPaint(window);
@@ -87,7 +107,7 @@ int runMonitorWindow(bool simulated, std::unique_ptr<driver::RealCard> realCard)
         panel->placeBeside(window);
         panel->show();
     }
-    return QApplication::exec();
+    return endedBySignalOr(QApplication::exec());
 }
 
 } // namespace
@@ -101,6 +121,14 @@ int runWindows(WindowStart& start) {
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(version::kNumber));
+    // An ending signal closes every window by its own path and ends the event loop; set once
+    // the main window exists, so that its card is left all-input too.
+    std::function<void()> afterSignalClose;
+    toolkit::SignalNotifier endOnSignal([&afterSignalClose] {
+        if (afterSignalClose) {
+            afterSignalClose();
+        }
+    });
 
     const WindowCommand& line = start.command;
     std::unique_ptr<driver::RealCard> realCard = std::move(start.realCard);
@@ -128,5 +156,8 @@ int runWindows(WindowStart& start) {
     if (start.afterShow) {
         start.afterShow(form);
     }
-    return QApplication::exec();
+    // Closed by the user the main window writes nothing, as designed; ended by a signal,
+    // once every window has closed, the card it drove is left all-input.
+    afterSignalClose = [&session, &form] { session.leaveAllInputs(form.fields().BaseAddress); };
+    return endedBySignalOr(QApplication::exec());
 }

@@ -1,10 +1,16 @@
 // A driver library for the end-to-end test: the card's four registers in memory, every
 // call appended to the file named by KORVIX_RECORD_FILE. Port C reads 0F on its pins
 // while it is an input. It touches no I/O port. On Windows it is the 32-bit 8255.dll
-// the end-to-end test puts beside the installed program, exporting both namings.
+// the end-to-end test puts beside the installed program, exporting both namings. For the
+// tests of a program asked to end: KORVIX_RECORD_DELAY_US makes every call take that long,
+// and the call written as KORVIX_RECORD_HANG ("out 0x300") never returns, as a driver
+// that hangs.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #if defined(_WIN32)
 #define RECORDER_EXPORT extern "C" // through recording_8255.def
@@ -27,9 +33,27 @@ void record(const char* kind, std::int16_t port, std::int16_t value) {
     }
 }
 
+// Before a call: its delay, or for ever for the call that hangs.
+void pace(const char* kind, std::int16_t port) {
+    if (const char* hang = std::getenv("KORVIX_RECORD_HANG")) {
+        char call[32];
+        std::snprintf(call, sizeof call, "%s 0x%03X", kind, static_cast<unsigned>(port) & 0xFFFFu);
+        if (std::strcmp(hang, call) == 0) {
+            record("hang", port, 0);
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            }
+        }
+    }
+    if (const char* delay = std::getenv("KORVIX_RECORD_DELAY_US")) {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::atoi(delay)));
+    }
+}
+
 } // namespace
 
 RECORDER_EXPORT std::int16_t RECORDER_CALL Out8255(std::int16_t port, std::int16_t value) {
+    pace("out", port);
     record("out", port, value);
     if (port == 0x303 && (value & 0x80)) {
         control = static_cast<std::int16_t>(value & 0xFF);
@@ -41,6 +65,7 @@ RECORDER_EXPORT std::int16_t RECORDER_CALL Out8255(std::int16_t port, std::int16
 }
 
 RECORDER_EXPORT std::int16_t RECORDER_CALL In8255(std::int16_t port) {
+    pace("in", port);
     std::int16_t value = 0xFF;
     if (port == 0x302 && (control & 0x09) == 0x09) {
         value = 0x0F;
