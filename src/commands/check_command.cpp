@@ -138,6 +138,7 @@ void say(const card::Refusal& refused) {
 } // namespace
 
 int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCard> realCard) {
+    shutdown::install(); // every ending signal ends the run by its own path; once is enough
     card::OrRefused<std::vector<Filing>> filings = openFiles(command);
     if (!filings) {
         say(filings.refusal());
