@@ -12,10 +12,15 @@
 #include <string>
 #else
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <vector>
 #endif
 
@@ -217,12 +222,65 @@ std::string regularFile(const std::string& name, std::string& error) {
     return name;
 }
 
+// The loader maps a library's segments from the file as its program headers place them;
+// one that reaches past the file's end (a copy cut short) is a SIGBUS inside dlopen the
+// moment the loader touches it. So before dlopen, each header's part of the file must be
+// there. Only an ELF file of this program's class is looked at: anything else the loader
+// refuses in words of its own.
+std::optional<std::string> cutShort(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt; // dlopen says why
+    }
+    struct stat file {};
+    ElfW(Ehdr) header{};
+    std::optional<std::string> why;
+    const auto readAt = [fd](void* into, std::size_t size, off_t offset) {
+        return pread(fd, into, size, offset) == static_cast<ssize_t>(size);
+    };
+    const auto shortBy = [&](std::uint64_t reach) {
+        return path + " is cut short: " + std::to_string(file.st_size) +
+               " bytes, where its program headers reach byte " + std::to_string(reach) +
+               "; it is not a whole library";
+    };
+    if (fstat(fd, &file) == 0 && readAt(header.e_ident, EI_NIDENT, 0) &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32)) {
+        const auto size = static_cast<std::uint64_t>(file.st_size);
+        const bool whole = readAt(&header, sizeof header, 0);
+        const std::uint64_t table =
+            std::uint64_t(header.e_phoff) + std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr));
+        if (!whole) {
+            why = shortBy(sizeof header);
+        } else if (header.e_phentsize != sizeof(ElfW(Phdr)) || table > size) {
+            why = shortBy(table);
+        } else {
+            for (unsigned i = 0; i < header.e_phnum && !why; ++i) {
+                ElfW(Phdr) segment{};
+                if (!readAt(&segment, sizeof segment,
+                            off_t(header.e_phoff + i * sizeof(ElfW(Phdr))))) {
+                    why = shortBy(table);
+                } else if (std::uint64_t end = std::uint64_t(segment.p_offset) + segment.p_filesz;
+                           segment.p_filesz > 0 && (end > size || end < segment.p_offset)) {
+                    why = shortBy(end);
+                }
+            }
+        }
+    }
+    close(fd);
+    return why;
+}
+
 void* openLibrary(const std::string& name, std::string& error) {
     const std::string path = regularFile(name, error);
     if (path.empty()) {
         if (error.empty()) {
             error = "it cannot be read";
         }
+        return nullptr;
+    }
+    if (std::optional<std::string> whyNot = cutShort(path)) {
+        error = *whyNot;
         return nullptr;
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -30,7 +30,9 @@ constexpr int kEnding[] = {SIGINT, SIGTERM};
 
 std::atomic<int> first{0};
 int pipeRead = -1;
+#ifdef __linux__
 int pipeWrite = -1;
+#endif
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 #ifdef __linux__

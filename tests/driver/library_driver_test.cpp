@@ -5,10 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -58,6 +66,83 @@ TEST(LibraryDriver, ALibraryLackingAFunctionIsNotUsed) {
         << driver.loadError();
     EXPECT_EQ(driver.Out8255(0x300, 1), driver::LibraryDriver::kNotLoaded);
 }
+
+// A copy of a library cut short maps past the file's end, which is a SIGBUS inside dlopen:
+// it is refused in words before dlopen, and the simulated card can take over. Whole
+// libraries, and files the loader refuses itself, are left to the loader.
+struct Copy {
+    const char* name;
+    long bytes; // of the stand-in library; -1 for all of it, -2 its segments' end, -3 one less
+    const char* says;
+};
+
+// Where the last of a library's segments ends in its file: what the loader maps.
+std::size_t segmentsEnd(const std::string& library) {
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, library.data(), sizeof header);
+    std::size_t end = 0;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        std::memcpy(&segment, library.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+void PrintTo(const Copy& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LibraryCopy : public testing::TestWithParam<Copy> {};
+
+TEST_P(LibraryCopy, CutShortIsRefusedInWordsNotABusError) {
+    const char* folders = std::getenv("LD_LIBRARY_PATH");
+    ASSERT_NE(folders, nullptr);
+    std::ifstream whole(std::string(folders) + "/lib8255.so", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 8000u);
+    char folder[] = "/tmp/korvix-cut-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/lib8255.so";
+    {
+        std::ofstream copy(path, std::ios::binary);
+        const long cut = GetParam().bytes;
+        const std::size_t keep = cut == -1   ? bytes.size()
+                                 : cut == -2 ? segmentsEnd(bytes)
+                                 : cut == -3 ? segmentsEnd(bytes) - 1
+                                             : std::size_t(cut);
+        ASSERT_LT(segmentsEnd(bytes), bytes.size()) << "section headers follow the segments";
+        copy << bytes.substr(0, keep);
+    }
+    driver::LibraryDriver driver(path);
+    const bool loaded = driver.load();
+    unlink(path.c_str());
+    rmdir(folder);
+    if (*GetParam().says == '\0') {
+        EXPECT_TRUE(loaded) << driver.loadError();
+    } else {
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(driver.loadError().find(GetParam().says), std::string::npos)
+            << driver.loadError();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, LibraryCopy,
+    testing::Values(Copy{"whole", -1, ""},
+                    Copy{"4000 bytes", 4000,
+                         "is cut short: 4000 bytes, where its program headers reach byte"},
+                    Copy{"the program headers cut", 100, "is cut short: 100 bytes"},
+                    Copy{"less than an ELF header", 40, "is cut short: 40 bytes"},
+                    Copy{"the segments whole, the section headers cut", -2, ""},
+                    Copy{"the last segment one byte short", -3, "is cut short"},
+                    Copy{"empty", 0, "could not be loaded"}),
+    [](const testing::TestParamInfo<Copy>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 // A FIFO would block dlopen until someone writes to it; a folder is no library either.
 TEST(LibraryDriver, OpensOnlyARegularFile) {
