@@ -95,9 +95,13 @@ void PrintTo(const Copy& c, std::ostream* os) {
 class LibraryCopy : public testing::TestWithParam<Copy> {};
 
 TEST_P(LibraryCopy, CutShortIsRefusedInWordsNotABusError) {
-    const char* folders = std::getenv("LD_LIBRARY_PATH");
-    ASSERT_NE(folders, nullptr);
-    std::ifstream whole(std::string(folders) + "/lib8255.so", std::ios::binary);
+    // The stand-in library's file, where the loader finds it.
+    void* handle = dlopen(kFake, RTLD_NOW);
+    ASSERT_NE(handle, nullptr);
+    link_map* map = nullptr;
+    ASSERT_EQ(dlinfo(handle, RTLD_DI_LINKMAP, &map), 0);
+    std::ifstream whole(map->l_name, std::ios::binary);
+    dlclose(handle);
     std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 8000u);
     char folder[] = "/tmp/korvix-cut-XXXXXX";

@@ -93,18 +93,21 @@ TEST(EndingSignals, TheFirstIsKeptAndASecondEndsTheProcess) {
     EXPECT_EQ(WTERMSIG(child.status), SIGTERM);
 }
 
+// What the program does not handle is left as it was (a sanitizer catches the faults).
 TEST(EndingSignals, FaultsAndChildrenAreLeftAlone) {
     const Child child = inChild([](int out) {
-        shutdown::install();
+        std::string before;
         for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGCHLD, SIGWINCH}) {
-            say(out, disposition(signal) + " ");
+            before += disposition(signal) + " ";
         }
+        shutdown::install();
+        std::string after;
+        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGCHLD, SIGWINCH}) {
+            after += disposition(signal) + " ";
+        }
+        say(out, before == after ? "unchanged" : before + "became " + after);
     });
-    std::string expected;
-    for (int i = 0; i < 7; ++i) {
-        expected += "default ";
-    }
-    EXPECT_EQ(child.said, expected);
+    EXPECT_EQ(child.said, "unchanged");
 }
 
 TEST(EndingSignals, NamesAndStatuses) {

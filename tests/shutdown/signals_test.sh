@@ -32,6 +32,7 @@ start() { # mode-specific arguments...: starts the program on a fresh recording,
     : >"$calls"; chmod 666 "$calls"
     "${run_as[@]}" env HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
         KORVIX_CARD_LOCK="$out/lock-$row" LD_LIBRARY_PATH="$recorder" KORVIX_RECORD_FILE="$calls" \
+        LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         "${pace[@]}" "$program" "$@" >"$log" 2>&1 &
     pid=$!
     pids+=("$pid")
