@@ -13,14 +13,11 @@ program=$1 recorder=$2
 for tool in Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
 done
-# shellcheck source=tests/e2e/display.sh
-source "$(dirname "$0")/../e2e/display.sh"
+# shellcheck source=tests/support/display.sh
+source "$(dirname "$0")/../support/display.sh"
 set +e
 out=$work/out # what the program writes, as nobody when the test runs as root
 mkdir -p "$out" && chmod 1777 "$out"
-fail=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAILED: $1"; fail=1; }
 
 signals=(HUP INT QUIT PIPE TERM USR1 USR2 ALRM VTALRM PROF XCPU XFSZ IO PWR STKFLT)
 number() { kill -l "$1"; }
@@ -80,7 +77,7 @@ ready_monitor() {
 ready_check_window() {
     start --check
     local id; id=$(window "Korvix Card Check") || return 1
-    xdotool windowfocus --sync "$id" && xdotool key space # Start has the focus
+    xdotool windowfocus --sync "$id" && xdotool key Return # Return starts it from anywhere
     wait_for '^out 0x300'
 }
 ready_monitor_window() {
@@ -148,7 +145,7 @@ done
 for signal in TERM HUP; do
     pace=(KORVIX_RECORD_DELAY_US=20000)
     if ready_main_window && main_focus && xdotool key ctrl+shift+k && window "Korvix Card Check" >/dev/null &&
-        sleep 0.3 && xdotool key space && wait_for '^out 0x303 139'; then
+        sleep 0.3 && xdotool key Return && wait_for '^out 0x303 139'; then
         kill -"$signal" "$pid"
         ended 20 && judge "Card Check from the main window, SIG$signal" $((128 + $(number "$signal")))
     else
@@ -191,6 +188,7 @@ mkdir -p "$work/lost"
 saved_display=$DISPLAY
 if start_xvfb "$work/lost"; then
     lost=$xvfb_pid
+    pids+=("$lost")
     pace=(KORVIX_RECORD_DELAY_US=20000)
     if ready_check_window; then
         kill "$lost"
@@ -198,8 +196,8 @@ if start_xvfb "$work/lost"; then
     else
         bad "Card Check window for the lost X server: never got under way"; kill -KILL "$pid" 2>/dev/null
     fi
-    if start_xvfb "$work/lost" && lost=$xvfb_pid && ready_main_window && main_focus && xdotool key ctrl+shift+k &&
-        window "Korvix Card Check" >/dev/null && sleep 0.3 && xdotool key space &&
+    if start_xvfb "$work/lost" && lost=$xvfb_pid && pids+=("$lost") && ready_main_window && main_focus && xdotool key ctrl+shift+k &&
+        window "Korvix Card Check" >/dev/null && sleep 0.3 && xdotool key Return &&
         wait_for '^out 0x303 139'; then
         kill "$lost"
         ended 10 && judge "Card Check from the main window, X server lost" 1
@@ -211,4 +209,4 @@ else
     bad "no second X server for the lost-connection case"
 fi
 export DISPLAY=$saved_display
-exit $fail
+finish

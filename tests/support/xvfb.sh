@@ -5,8 +5,9 @@
 # server came up.
 start_xvfb() {
     local folder=$1 size=${2:-1024x768} number=""
+    # Its output apart from the test's: a server left behind must not hold the test's pipe.
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac \
-        3>"$folder/xvfb-display" 2>"$folder/xvfb.log" &
+        3>"$folder/xvfb-display" >"$folder/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         read -r number <"$folder/xvfb-display" || true
