@@ -512,11 +512,16 @@ bool CardCheck::concludeProbe() {
                     ": every read gives back the last byte written, whichever port it was "
                     "written to, as an empty bus that holds its last level does");
         } else {
-            end(Verdict::NotTested, "no card answers at " + at + ": port A read back " +
-                                        hex2(probe.readBack[0]) + " after " + hex2(probe.wrote[0]) +
-                                        " was written, port B " + hex2(probe.readBack[1]) +
-                                        " after " + hex2(probe.wrote[1]) +
-                                        " (an empty bus reads FF and keeps nothing)");
+            // Port C is never driven where ports A and B are silent: at a wrong base it may
+            // be another card's control register. So a card whose ports A and B are both dead
+            // cannot be told from no card, and the words say so.
+            end(Verdict::NotTested,
+                "no card answers at " + at + ": port A read back " + hex2(probe.readBack[0]) +
+                    " after " + hex2(probe.wrote[0]) + " was written, port B " +
+                    hex2(probe.readBack[1]) + " after " + hex2(probe.wrote[1]) +
+                    " (an empty bus reads FF and keeps nothing; a card whose ports A and B are "
+                    "both dead reads the same, and its port C is left alone, as at a wrong base "
+                    "it may be another card's control register)");
         }
         return false;
     }
@@ -1075,7 +1080,10 @@ void CardCheck::conclude() {
     for (int pin = 0; pin < kLines; ++pin) {
         if (result_.plug.wires(pin)) {
             ++wired;
-            failing += isFault(result_.pins[std::size_t(pin)].outcome);
+            // A latch a mode set leaves set is the probe's finding, on a card whose lines
+            // read right: it says nothing of the base or the plug.
+            const Outcome outcome = result_.pins[std::size_t(pin)].outcome;
+            failing += isFault(outcome) && outcome != Outcome::LatchNotCleared;
         }
     }
     if (!lopsided.empty()) {

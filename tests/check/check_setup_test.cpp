@@ -40,6 +40,7 @@ struct Bench {
         check::CardCheck check(recorder, options,
                                [this](int us) { now += std::chrono::microseconds(us); });
         const check::CheckResult result = check.run();
+        writes = recorder.writes();
         EXPECT_EQ(result.driverCalls, int(recorder.calls.size()));
         EXPECT_EQ(recorder.calls.back(), testing_support::out(std::int16_t(options.base + 3), 0x9B))
             << "every port left an input";
@@ -48,6 +49,7 @@ struct Bench {
 
     Card::Clock::time_point now = Card::Clock::time_point(std::chrono::hours(1));
     Card card;
+    std::vector<testing_support::RecordingDriver::Call> writes; // every write of the last run
 };
 
 struct SetupCase {
@@ -61,6 +63,10 @@ struct SetupCase {
     std::map<const char*, Outcome> pins;
     std::vector<std::pair<const char*, std::vector<int>>> suspects = {};
     const char* found = nullptr; // the plug the probe found, where it must have found one
+    // Words the reason, or the hint, must not say: a cause the bench does not have.
+    const char* unsaid = nullptr;
+    // Port C is never written: at a wrong base it may be another card's control register.
+    bool portCLeftAlone = false;
 };
 
 void PrintTo(const SetupCase& c, std::ostream* os) {
@@ -124,6 +130,14 @@ TEST_P(CheckSetup, TellsWhatIsWrongWithTheBenchOrTheCard) {
         }
         EXPECT_EQ(got.suspects, suspects) << name;
     }
+    if (c.unsaid) {
+        EXPECT_EQ(said.find(c.unsaid), std::string::npos) << said;
+    }
+    if (c.portCLeftAlone) {
+        for (const auto& call : bench.writes) {
+            EXPECT_NE(call.port, c.options.base + 2) << "port C written: " << call.value;
+        }
+    }
     if (c.found) {
         ASSERT_TRUE(r.plugFound);
         EXPECT_EQ(r.plugFound->text(), c.found);
@@ -179,6 +193,27 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       return pins;
                   }()},
+        // Port C is driven only once port A or B has answered: silent both, the card may
+        // be elsewhere, and port C another card's control register.
+        SetupCase{"ports A and B dead: port C left alone, and the words say so",
+                  [](Card& card) {
+                      card.setPlug(plug(card::kDefaultPlug));
+                      card.setFaults({{Kind::DeadPort, line("A0")}, {Kind::DeadPort, line("B0")}});
+                  },
+                  at(0x300), Verdict::NotTested,
+                  "a card whose ports A and B are both dead reads the same",
+                  {},
+                  {},
+                  nullptr,
+                  nullptr,
+                  true},
+        SetupCase{"a card at 301 with ports B and C inputs, checked at 302",
+                  [](Card& card) {
+                      card.setBase(0x301);
+                      card.setPlug(plug(card::kDefaultPlug));
+                  },
+                  at(0x302), Verdict::NotTested, "no card answers at 302 hex", {}, {}, nullptr,
+                  nullptr, true},
         SetupCase{"port C dead, on the A-B plug",
                   [](Card& card) {
                       card.setPlug(plug("A-B"));
@@ -263,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                       card.setPlug(plug(card::kDefaultPlug));
                       card.setFault({Kind::LatchesKept});
                   },
-                  at(0x300), Verdict::Fail, "", every(Outcome::LatchNotCleared)},
+                  at(0x300), Verdict::Fail, "", every(Outcome::LatchNotCleared), {}, nullptr,
+                  "base"},
         SetupCase{"a good card where high wins",
                   [](Card& card) {
                       card.setPlug(plug(card::kDefaultPlug));
