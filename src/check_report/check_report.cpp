@@ -454,6 +454,15 @@ std::string html(const CheckRecord& r) {
     if (r.result.verdict == check::Verdict::NotTested) {
         page += filled("<p>%1</p>\n", {htmlEscaped(r.result.reason)});
     }
+    // The failing pins in words beside the verdict, as the PDF and the window give them.
+    const std::vector<std::string> failing = check::failureSummary(r.result);
+    if (!failing.empty()) {
+        page += "<ul class=\"failing\">\n";
+        for (const std::string& line : failing) {
+            page += filled("<li>%1</li>\n", {htmlEscaped(line)});
+        }
+        page += "</ul>\n";
+    }
     if (!r.result.hint.empty()) {
         page += filled("<p>Hint: %1</p>\n", {htmlEscaped(r.result.hint)});
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,23 +119,41 @@ bool draw(const CheckRecord& r, QIODevice& device) {
     QFont small = font;
     small.setPointSize(8);
     painter.setFont(small);
-    int at = 0;
+    // The legend in two columns, each entry wrapped within its own: a meaning is never cut
+    // at the next entry's swatch.
+    std::vector<check::Outcome> legend;
     for (const check::Outcome outcome : check::kOutcomes) {
-        if (outcome == check::Outcome::Open) {
-            continue; // never concluded: an open wire reads as stuck high
+        if (outcome != check::Outcome::Open) { // never concluded: an open wire reads as stuck high
+            legend.push_back(outcome);
         }
-        const int x = left + 172 * (at % 3);
-        const int row = y + 14 * (at / 3);
-        const QRect swatch(x, row, 14, 12);
-        painter.fillRect(swatch, qColour(colourOf(outcome)));
-        painter.drawRect(swatch);
-        painter.drawText(swatch, Qt::AlignCenter, QString::fromUtf8(check::outcomeSymbol(outcome)));
-        painter.drawText(QRect(x + 18, row, 152, 12), Qt::AlignVCenter | Qt::TextSingleLine,
-                         QString::fromLatin1(check::outcomeName(outcome)) + QStringLiteral(": ") +
-                             QString::fromLatin1(check::outcomeMeaning(outcome)));
-        ++at;
     }
-    y += 14 * ((at + 2) / 3) + 20;
+    constexpr int kLegendColumns = 2;
+    const int columnWidth = width / kLegendColumns;
+    const auto entryText = [](check::Outcome outcome) {
+        return QString::fromLatin1(check::outcomeName(outcome)) + QStringLiteral(": ") +
+               QString::fromLatin1(check::outcomeMeaning(outcome));
+    };
+    for (std::size_t first = 0; first < legend.size(); first += kLegendColumns) {
+        int rowHeight = 12;
+        for (std::size_t i = first; i < std::min(legend.size(), first + kLegendColumns); ++i) {
+            const QRect room(0, 0, columnWidth - 24, 2000);
+            rowHeight = std::max(
+                rowHeight,
+                painter.boundingRect(room, Qt::TextWordWrap, entryText(legend[i])).height());
+        }
+        for (std::size_t i = first; i < std::min(legend.size(), first + kLegendColumns); ++i) {
+            const int x = left + columnWidth * int(i - first);
+            const QRect swatch(x, y, 14, 12);
+            painter.fillRect(swatch, qColour(colourOf(legend[i])));
+            painter.drawRect(swatch);
+            painter.drawText(swatch, Qt::AlignCenter,
+                             QString::fromUtf8(check::outcomeSymbol(legend[i])));
+            painter.drawText(QRect(x + 18, y, columnWidth - 24, rowHeight), Qt::TextWordWrap,
+                             entryText(legend[i]));
+        }
+        y += rowHeight + 2;
+    }
+    y += 20;
     painter.setFont(font);
     const int resultAt = left + 40;
     const int withColumn = left + 150;

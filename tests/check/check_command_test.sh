@@ -68,6 +68,25 @@ if pdftotext -layout "$work/crossed.pdf" - 2>/dev/null | grep -Eq '^ *A4 +crosse
 else
     bad "PDF With column: $(pdftotext -layout "$work/crossed.pdf" - 2>&1 | grep -E 'A4|A5')"
 fi
+# The legend's entries each whole, none cut at the next one or run past the right margin
+# (595 points, less 40 each side): every word inside the margins, each meaning followed by
+# space, never glued to the next entry's swatch.
+python3 - "$work/fail.pdf" <<'PY' && ok "PDF: the legend whole, every word within the margins" || bad "PDF legend: $(pdftotext -layout "$work/fail.pdf" - 2>&1 | grep -E 'pass:|dead-port:|latch-not')"
+import re, subprocess, sys
+boxes = subprocess.run(["pdftotext", "-bbox", sys.argv[1], "-"], capture_output=True, text=True).stdout
+words = re.findall(r'<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"', boxes)
+layout = subprocess.run(["pdftotext", "-layout", sys.argv[1], "-"], capture_output=True, text=True).stdout
+legend = ["pass: reads what its wire carries", "stuck-high: stays high (or its wire is open)",
+          "stuck-low: stays low", "short: shorted to the pins named",
+          "crossed: carries another pin's signal", "marginal: reads otherwise at a longer settle",
+          "intermittent: reads otherwise from run to run",
+          "dead-port: its port does not answer as written",
+          "latch-not-cleared: a mode set left its latch set",
+          "not-tested: the check did not finish it", "unused: in no cable of the plug"]
+whole = all(re.search(re.escape(entry) + r"( |$)", layout, re.M) for entry in legend)
+inside = words and all(39.5 <= float(a) and float(b) <= 555.5 for a, b in words)
+sys.exit(0 if whole and inside else 1)
+PY
 # A long detail wraps instead of running off the page: its last words are on the page.
 if pdftotext "$work/fail.pdf" - 2>/dev/null | tr '\n' ' ' | grep -q "floats high)"; then
     ok "PDF: the stuck-high detail is wrapped, not cut"
@@ -138,9 +157,35 @@ json_has "JSON: port B dead, the rest not tested" "$work/dead.json" \
     "{p['pin'][0] for p in j['pins'] if p['result']=='dead-port'}=={'B'} and all(p['result']=='not-tested' for p in j['pins'] if p['pin'][0]!='B')"
 expect_exit "an echoing bus is no card" 3 --simulated --fault echoing-bus --json "$work/echo.json"
 json_has "JSON: the echo said" "$work/echo.json" "'gives back the last byte written' in j['reason']"
-expect_exit "one side of a net" 1 --simulated --fault output-stuck-low:A3 --json "$work/side.json"
+expect_exit "one side of a net" 1 --simulated --fault output-stuck-low:A3 --fault short:C0,C5 \
+    --json "$work/side.json" --report "$work/side.html"
 json_has "JSON: both pins named as suspects" "$work/side.json" \
     "{p['pin']:p.get('suspects') for p in j['pins'] if p['result']=='stuck-low'}=={'A3':['A3','B3'],'B3':['A3','B3']}"
+# The HTML says the failing pins in words under the verdict, as the PDF and the window do.
+python3 - "$work/side.html" <<'PY' && ok "HTML: the failing pins in words under FAIL" || bad "HTML failing pins: $(grep -n 'FAIL\|<li' "$work/side.html")"
+import sys, html.parser
+class Reader(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.open, self.items, self.verdict_seen = [], [], False
+    def handle_starttag(self, tag, attrs):
+        self.open.append((tag, dict(attrs)))
+        if tag == "li" and any(t == "ul" and a.get("class") == "failing" for t, a in self.open):
+            self.items.append("")
+    def handle_endtag(self, tag):
+        while self.open and self.open.pop()[0] != tag:
+            pass
+    def handle_data(self, data):
+        if data.strip() == "FAIL":
+            self.verdict_seen = True
+        elif self.open and self.open[-1][0] == "li" and self.items:
+            self.items[-1] += data
+r = Reader()
+r.feed(open(sys.argv[1], encoding="utf-8").read())
+sys.exit(0 if r.verdict_seen and r.items == [
+    "A3, B3: stuck low (suspects: the fault is in one of A3, B3)",
+    "C0, C1, C4, C5: shorted together"] else 1)
+PY
 expect_exit "an intermittent pin, the vectors repeated" 1 --simulated --repeat 20 --fault intermittent:B4 \
     --json "$work/flaky.json"
 json_has "JSON: B4 intermittent" "$work/flaky.json" \
