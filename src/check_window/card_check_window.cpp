@@ -4,6 +4,7 @@
 #include "card/hex_text.h"
 #include "check/settle.h"
 #include "check_report/check_report.h"
+#include "check_report/filing.h"
 #include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
 
@@ -546,23 +547,17 @@ void CardCheckWindow::fileRun() {
     if (folder.isEmpty()) {
         return;
     }
-    const QDir dir(folder);
-    const std::string name =
-        check::freeName(check::fileName(record_), [&dir](const std::string& n) {
-            return dir.exists(q(n) + QStringLiteral(".pdf")) ||
-                   dir.exists(q(n) + QStringLiteral(".json"));
-        });
-    const QString base = dir.filePath(q(name));
-    QString error;
-    const bool filed =
-        toolkit::writeFile(base + QStringLiteral(".json"), check_report::json(record_), &error) &&
-        saveReport(base + QStringLiteral(".pdf"), &error);
+    const card::OrRefused<std::string> filed =
+        check_report::fileInFolder(QFile::encodeName(folder).toStdString(), record_);
     if (filed) {
-        status_->setText(status_->text() + QStringLiteral(" Filed as %1.pdf and .json in %2")
-                                               .arg(q(name), QDir::toNativeSeparators(folder)));
+        status_->setText(status_->text() +
+                         QStringLiteral(" Filed as %1.pdf and .json in %2")
+                             .arg(QFile::decodeName(QByteArray::fromStdString(*filed)),
+                                  QDir::toNativeSeparators(folder)));
         status_->setToolTip(status_->text());
         return;
     }
+    const QString error = QString::fromLocal8Bit(filed.refusal().reason());
     status_->setText(QStringLiteral("This run could not be filed: %1").arg(error));
     status_->setToolTip(status_->text());
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),

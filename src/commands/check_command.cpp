@@ -5,6 +5,7 @@
 #include "check/record.h"
 #include "check/settle.h"
 #include "check_report/check_report.h"
+#include "check_report/filing.h"
 #include "driver/real_card.h"
 #include "files/output.h"
 #include "shutdown/shutdown.h"
@@ -97,40 +98,6 @@ card::Refusal fileRecord(std::vector<Filing>& filings, const check::CheckRecord&
     return {};
 }
 
-// The folder every run is filed in must take a file before the card is touched.
-card::Refusal folderTakesFiles(const std::string& folder) {
-    const card::OrRefused<files::Output> probe =
-        files::Output::open(folder + "/.korvix-card-check-probe"); // dropped: never written
-    if (!probe) {
-        return card::Refusal::because("--report-dir " + folder + ": " + probe.refusal().reason());
-    }
-    return {};
-}
-
-// The run's PDF report and JSON in the folder, under the serial, the time and the verdict,
-// never replacing an earlier run's.
-card::Refusal fileInFolder(const std::string& folder, const check::CheckRecord& record) {
-    const std::string name =
-        check::freeName(check::fileName(record), [&folder](const std::string& candidate) {
-            for (const char* ending : {".pdf", ".json"}) {
-                if (std::FILE* f = std::fopen((folder + "/" + candidate + ending).c_str(), "rb")) {
-                    std::fclose(f);
-                    return true;
-                }
-            }
-            return false;
-        });
-    const std::string base = folder + "/" + name;
-    if (card::Refusal refused = files::writeFile(base + ".json", check_report::json(record))) {
-        return refused;
-    }
-    const card::OrRefused<std::string> pdf = check_report::reportFormatFor(".pdf")->write(record);
-    if (!pdf) {
-        return card::Refusal::because("cannot write " + base + ".pdf: " + pdf.refusal().reason());
-    }
-    return files::writeFile(base + ".pdf", *pdf);
-}
-
 void say(const card::Refusal& refused) {
     std::fprintf(stderr, "korvix-card-tester: %s\n", refused.reason().c_str());
 }
@@ -145,8 +112,10 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
         return kExitNotWritten;
     }
     if (!command.reportDir.empty()) {
-        if (const card::Refusal refused = folderTakesFiles(command.reportDir)) {
-            say(refused);
+        // The folder every run is filed in must take a file before the card is touched.
+        if (const card::Refusal refused = check_report::folderTakesFiles(command.reportDir)) {
+            say(card::Refusal::because("--report-dir " + command.reportDir + ": " +
+                                       refused.reason()));
             return kExitNotWritten;
         }
     }
@@ -193,7 +162,9 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
     // Files first, then the table: a report asked for is there when the table is read.
     card::Refusal unfiled = fileRecord(*filings, record);
     if (!unfiled && !command.reportDir.empty()) {
-        unfiled = fileInFolder(command.reportDir, record);
+        const card::OrRefused<std::string> filed =
+            check_report::fileInFolder(command.reportDir, record);
+        unfiled = filed ? card::Refusal() : filed.refusal();
     }
     if (unfiled) {
         say(unfiled);

@@ -12,6 +12,7 @@ namespace files {
 struct Output::State {
     std::string path;
     bool standardOutput = false;
+    Output::Earlier earlier = Output::Earlier::Replaced;
     platform::Temporary temporary;
     card::Refusal failed; // the first failure, kept for every later step
     bool committed = false;
@@ -38,9 +39,10 @@ Output::~Output() {
     }
 }
 
-card::OrRefused<Output> Output::open(const std::string& path) {
+card::OrRefused<Output> Output::open(const std::string& path, Earlier earlier) {
     auto state = std::make_unique<State>();
     state->path = path;
+    state->earlier = earlier;
     if (path == "-") {
         if (platform::standardOutputWasClosed()) {
             return cannotWrite(path, "it is closed");
@@ -50,6 +52,9 @@ card::OrRefused<Output> Output::open(const std::string& path) {
     }
     if (path.empty()) {
         return card::Refusal::because("cannot write a file with no name");
+    }
+    if (earlier == Earlier::Kept && platform::taken(path)) {
+        return cannotWrite(path, platform::kTaken);
     }
     if (const card::Refusal refused = platform::replaceable(path)) {
         return cannotWrite(path, refused.reason());
@@ -91,7 +96,9 @@ card::Refusal Output::commit() {
         const int handle = std::exchange(s.temporary.handle, -1);
         if (const card::Refusal refused = platform::finish(handle)) {
             s.failed = cannotWrite(s.path, refused.reason());
-        } else if (const card::Refusal moved = platform::replace(s.temporary.path, s.path)) {
+        } else if (const card::Refusal moved = s.earlier == Earlier::Kept
+                                                   ? platform::placeNew(s.temporary.path, s.path)
+                                                   : platform::replace(s.temporary.path, s.path)) {
             s.failed = cannotWrite(s.path, moved.reason());
         }
         if (s.failed) {
@@ -104,8 +111,8 @@ card::Refusal Output::commit() {
     return {};
 }
 
-card::Refusal writeFile(const std::string& path, std::string_view data) {
-    card::OrRefused<Output> output = Output::open(path);
+card::Refusal writeFile(const std::string& path, std::string_view data, Output::Earlier earlier) {
+    card::OrRefused<Output> output = Output::open(path, earlier);
     if (!output) {
         return output.refusal();
     }
@@ -114,6 +121,10 @@ card::Refusal writeFile(const std::string& path, std::string_view data) {
         return refused;
     }
     return file.commit();
+}
+
+bool taken(const std::string& path) {
+    return platform::taken(path);
 }
 
 card::Refusal print(std::string_view text, bool toStandardError) {

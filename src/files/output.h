@@ -19,10 +19,21 @@ namespace files {
 // "-" is standard output: each write goes out at once and is checked; it is refused
 // where standard output was closed when the program started.
 //
-// Names are bytes in the system's own encoding, used as they are.
+// A link to anything but a regular file (a FIFO, a device such as /dev/stdout's) is
+// refused and left alone too. Names are bytes in the system's own encoding, used as they
+// are.
 class Output {
 public:
-    static card::OrRefused<Output> open(const std::string& path);
+    // Whether the file may take the place of an earlier one of that name.
+    enum class Earlier {
+        Replaced,
+        // Never replaced: refused at the open where anything has that name, and at the
+        // commit where something took it meanwhile, so a record filed under a name of its
+        // own never lands on another's.
+        Kept,
+    };
+    static card::OrRefused<Output> open(const std::string& path,
+                                        Earlier earlier = Earlier::Replaced);
 
     Output(Output&&) noexcept;
     Output& operator=(Output&&) noexcept;
@@ -43,7 +54,11 @@ private:
 };
 
 // Writes data to path whole, or to standard output for "-"; refused with why.
-card::Refusal writeFile(const std::string& path, std::string_view data);
+card::Refusal writeFile(const std::string& path, std::string_view data,
+                        Output::Earlier earlier = Output::Earlier::Replaced);
+
+// True where anything has that name: a file, a folder, a link (even one to nothing).
+bool taken(const std::string& path);
 
 // Prints text on standard output (or standard error), checked: refused when it could not
 // all be written (closed, a full disk, a reader gone).

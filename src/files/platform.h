@@ -11,7 +11,8 @@
 
 namespace files::platform {
 
-// Refused where a file there may not be replaced: anything but a regular file or a link.
+// Refused where a file there may not be replaced: anything but a regular file, a link to
+// one or a link to nothing.
 card::Refusal replaceable(const std::string& path);
 
 // An open file beside the one it will replace.
@@ -28,6 +29,12 @@ card::Refusal writeAll(int handle, std::string_view data);
 card::Refusal finish(int handle);
 // The temporary file takes target's name, in one step.
 card::Refusal replace(const std::string& temporary, const std::string& target);
+// The temporary file takes target's name only where nothing has it, in one step; refused
+// with kTaken where something does, and nothing replaced.
+card::Refusal placeNew(const std::string& temporary, const std::string& target);
+inline constexpr const char* kTaken = "a file of that name is there already, and is kept";
+// Anything has that name, a link to nothing too.
+bool taken(const std::string& path);
 // Closed where open, and removed.
 void discard(Temporary& temporary);
 

@@ -1,6 +1,7 @@
 #include "files/platform.h"
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +45,26 @@ card::Refusal replaceable(const std::string& path) {
     if (lstat(path.c_str(), &there) != 0) {
         return errno == ENOENT ? card::Refusal() : card::Refusal::because(lastError());
     }
-    if (S_ISREG(there.st_mode) || S_ISLNK(there.st_mode)) {
+    if (S_ISREG(there.st_mode)) {
         return {};
+    }
+    if (S_ISLNK(there.st_mode)) {
+        // Replaced, never written through; but a link to a FIFO or a device, such as
+        // /dev/stdout, is no file of anyone's to replace.
+        struct stat target {};
+        if (stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)) {
+            return {};
+        }
+        return card::Refusal::because(std::string("it is a link to ") + kindOf(target.st_mode) +
+                                      ", not to a regular file, and is left alone");
     }
     return card::Refusal::because(std::string("it is ") + kindOf(there.st_mode) +
                                   ", not a regular file, and is left alone");
+}
+
+bool taken(const std::string& path) {
+    struct stat there {};
+    return lstat(path.c_str(), &there) == 0;
 }
 
 card::OrRefused<Temporary> createBeside(const std::string& path) {
@@ -113,17 +129,58 @@ card::Refusal finish(int handle) {
     return refused;
 }
 
-card::Refusal replace(const std::string& temporary, const std::string& target) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return card::Refusal::because(lastError());
-    }
-    // The new name on the disk too; a folder that cannot be synced has nothing to lose.
+namespace {
+
+// The new name on the disk too; a folder that cannot be synced has nothing to lose.
+void syncFolderOf(const std::string& target) {
     const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         ::close(folder);
     }
+}
+
+} // namespace
+
+card::Refusal replace(const std::string& temporary, const std::string& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return card::Refusal::because(lastError());
+    }
+    syncFolderOf(target);
     return {};
+}
+
+card::Refusal placeNew(const std::string& temporary, const std::string& target) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        syncFolderOf(target);
+        return {};
+    }
+    if (errno == EEXIST) {
+        return card::Refusal::because(kTaken);
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return card::Refusal::because(lastError());
+    }
+#endif
+    // A file system that cannot rename without replacing: a second name, made only where
+    // none is, then the temporary one dropped.
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        syncFolderOf(target);
+        return {};
+    }
+    if (errno == EEXIST) {
+        return card::Refusal::because(kTaken);
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        return card::Refusal::because(lastError());
+    }
+    // Nor hard links (FAT): looked at just before, which is the best such a disk allows.
+    if (taken(target)) {
+        return card::Refusal::because(kTaken);
+    }
+    return replace(temporary, target);
 }
 
 void discard(Temporary& temporary) {

@@ -116,6 +116,21 @@ card::Refusal replace(const std::string& temporary, const std::string& target) {
     return {};
 }
 
+card::Refusal placeNew(const std::string& temporary, const std::string& target) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where the name is taken.
+    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        return card::Refusal::because(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                                          ? std::string(kTaken)
+                                          : windowsError(error));
+    }
+    return {};
+}
+
+bool taken(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void discard(Temporary& temporary) {
     if (temporary.handle >= 0) {
         _close(temporary.handle);

@@ -107,6 +107,71 @@ TEST_F(OutputTest, ALinkIsReplacedNotWrittenThrough) {
     EXPECT_EQ(contents(link), "{}\n");
 }
 
+// A link to a FIFO or a device (as /dev/stdout is, to a terminal or a pipe) is no file of
+// anyone's to replace: refused, and the link left as it was.
+TEST_F(OutputTest, ALinkToAFifoOrADeviceIsRefusedAndKept) {
+    const std::string fifo = at("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [target, kind] : {std::pair<std::string, std::string>{fifo, "a FIFO"},
+                                       {"/dev/null", "a character device"}}) {
+        const std::string link = at("r.json");
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        const card::Refusal refused = files::writeFile(link, "{}\n");
+        ASSERT_TRUE(refused) << target;
+        EXPECT_EQ(refused.reason(), "cannot write " + link + ": it is a link to " + kind +
+                                        ", not to a regular file, and is left alone");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), target);
+        EXPECT_EQ(entries(), 2u) << "no temporary file left";
+        fs::remove(link);
+    }
+    // A link to nothing is a name free to take, replaced as any link is.
+    ASSERT_EQ(symlink(at("nowhere").c_str(), at("d.json").c_str()), 0);
+    EXPECT_FALSE(files::writeFile(at("d.json"), "{}\n"));
+    EXPECT_FALSE(fs::is_symlink(at("d.json")));
+    EXPECT_FALSE(fs::exists(at("nowhere")));
+}
+
+// Kept: a record filed under a name of its own never lands on anything of that name, a
+// link to nothing or a file this user cannot read included.
+TEST_F(OutputTest, KeptRefusesANameTakenByAnything) {
+    put(at("file.json"), "an earlier run");
+    chmod(at("file.json").c_str(), 0);
+    ASSERT_EQ(symlink(at("nowhere").c_str(), at("link.json").c_str()), 0);
+    fs::create_directory(at("folder.json"));
+    for (const char* name : {"file.json", "link.json", "folder.json"}) {
+        const std::string path = at(name);
+        EXPECT_TRUE(files::taken(path)) << name;
+        const card::Refusal refused = files::writeFile(path, "{}\n", files::Output::Earlier::Kept);
+        ASSERT_TRUE(refused) << name;
+        EXPECT_EQ(refused.reason(),
+                  "cannot write " + path + ": a file of that name is there already, and is kept");
+    }
+    chmod(at("file.json").c_str(), 0600);
+    EXPECT_EQ(contents(at("file.json")), "an earlier run");
+    EXPECT_TRUE(fs::is_symlink(at("link.json")));
+    EXPECT_FALSE(files::taken(at("free.json")));
+    EXPECT_FALSE(files::writeFile(at("free.json"), "{}\n", files::Output::Earlier::Kept));
+    EXPECT_EQ(contents(at("free.json")), "{}\n");
+    EXPECT_EQ(entries(), 4u);
+}
+
+// Two benches filing in one folder: the name free at the open, taken before the commit,
+// keeps the other bench's file.
+TEST_F(OutputTest, KeptRefusesANameTakenMeanwhile) {
+    const std::string path = at("K-1_2026-12-22_110033_pass.json");
+    card::OrRefused<files::Output> output = files::Output::open(path, files::Output::Earlier::Kept);
+    ASSERT_TRUE(output) << output.refusal().reason();
+    EXPECT_FALSE(output->write("ours"));
+    put(path, "the other bench's");
+    const card::Refusal refused = output->commit();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused.reason(),
+              "cannot write " + path + ": a file of that name is there already, and is kept");
+    EXPECT_EQ(contents(path), "the other bench's");
+    EXPECT_EQ(entries(), 1u) << "no temporary file left";
+}
+
 TEST_F(OutputTest, AFifoIsRefusedWithoutWaitingForAReader) {
     const std::string fifo = at("r.json");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -1,0 +1,38 @@
+#include "check_report/filing.h"
+
+#include "check_report/check_report.h"
+#include "files/output.h"
+
+namespace check_report {
+
+card::Refusal folderTakesFiles(const std::string& folder) {
+    // Opened and dropped unwritten: its temporary file is made and removed again.
+    const card::OrRefused<files::Output> probe =
+        files::Output::open(folder + "/.korvix-card-check-probe");
+    return probe ? card::Refusal() : probe.refusal();
+}
+
+card::OrRefused<std::string> fileInFolder(const std::string& folder,
+                                          const check::CheckRecord& record) {
+    const std::string name =
+        check::freeName(check::fileName(record), [&folder](const std::string& candidate) {
+            return files::taken(folder + "/" + candidate + ".pdf") ||
+                   files::taken(folder + "/" + candidate + ".json");
+        });
+    const std::string base = folder + "/" + name;
+    const card::OrRefused<std::string> pdf = reportFormatFor(".pdf")->write(record);
+    if (!pdf) {
+        return card::Refusal::because("cannot write " + base + ".pdf: " + pdf.refusal().reason());
+    }
+    if (const card::Refusal refused =
+            files::writeFile(base + ".json", json(record), files::Output::Earlier::Kept)) {
+        return refused;
+    }
+    if (const card::Refusal refused =
+            files::writeFile(base + ".pdf", *pdf, files::Output::Earlier::Kept)) {
+        return refused;
+    }
+    return name;
+}
+
+} // namespace check_report
