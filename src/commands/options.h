@@ -91,7 +91,7 @@ card::OrRefused<Asked> readOptions(const Table<Command>& table,
                                    const std::vector<std::string>& arguments, std::size_t first,
                                    Command& command) {
     std::vector<bool> given(table.size(), false);
-    std::vector<std::string> outputs(table.size());
+    std::vector<std::string> outputs(table.size()); // each option's value, as given
     for (std::size_t i = first; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string name = argument;
@@ -125,10 +125,25 @@ card::OrRefused<Asked> readOptions(const Table<Command>& table,
                 return card::Refusal::because(std::string(option.name) + " needs a value");
             }
             value = arguments[++i];
+            // "--json --simulated" is a value forgotten, not a file named --simulated (and
+            // a check of the real card instead of the simulated one).
+            for (const Option<Command>& other : table) {
+                if (value == other.name || (!other.alias.empty() && value == other.alias)) {
+                    return card::Refusal::because(
+                        std::string(option.name) + " needs a value, not the option '" + value +
+                        "' (" + std::string(option.name) + "=" + value + " gives it that value)");
+                }
+            }
         }
         if (!option.value.empty() && value.empty()) {
             return card::Refusal::because(std::string(option.name) +
                                           " needs a value, not an empty one");
+        }
+        // Given twice, the first would be dropped without a word: a record written to
+        // neither of two files named, a card checked at another base than the first given.
+        if (given[row] && !option.repeatable && !option.value.empty()) {
+            return card::Refusal::because(std::string(option.name) + " is given twice ('" +
+                                          outputs[row] + "' and '" + value + "'): give it once");
         }
         if (card::Refusal refused = option.set(command, Given{option.name, value})) {
             return refused;

@@ -156,7 +156,39 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"monitor", "--square", "A0:100"},
                  A::Error,
                  false,
-                 "--square works only with --simulated: add it"}));
+                 "--square works only with --simulated: add it"},
+        // An option with a value given twice would lose the first without a word.
+        LineCase{{"check", "--json", "a.json", "--json", "b.json"},
+                 A::Error,
+                 false,
+                 "--json is given twice ('a.json' and 'b.json'): give it once"},
+        LineCase{{"check", "--base", "300", "--base=310"},
+                 A::Error,
+                 false,
+                 "--base is given twice ('300' and '310'): give it once"},
+        LineCase{{"monitor", "--vcd", "m.vcd", "--vcd", "n.vcd"},
+                 A::Error,
+                 false,
+                 "--vcd is given twice ('m.vcd' and 'n.vcd'): give it once"},
+        LineCase{{"check", "--simulated", "--fault", "open:A6", "--fault", "open:A7"},
+                 A::Check,
+                 false,
+                 ""},
+        LineCase{{"check", "--simulated", "--simulated"}, A::Check, false, ""},
+        // A value forgotten takes the next option for it: a file named --simulated, and the
+        // real card checked instead of the simulated one.
+        LineCase{{"check", "--json", "--simulated"},
+                 A::Error,
+                 false,
+                 "--json needs a value, not the option '--simulated' (--json=--simulated "
+                 "gives it that value)"},
+        LineCase{{"check", "--serial", "-h"},
+                 A::Error,
+                 false,
+                 "--serial needs a value, not the option '-h' (--serial=-h gives it that "
+                 "value)"},
+        LineCase{{"check", "--serial=--json"}, A::Check, false, ""},
+        LineCase{{"check", "--serial", "--K-1"}, A::Check, false, ""}));
 
 // What the check's options carry into the run.
 TEST(ParseCheckCommand, ReadsEveryOption) {
