@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -47,6 +48,16 @@ QString pinNames(const std::vector<int>& pins) {
         names << q(card::lineName(pin));
     }
     return names.join(QStringLiteral(", "));
+}
+
+// Whether two plugs join the same lines, whatever order their cables were named in.
+bool sameLines(const card::Plug& a, const card::Plug& b) {
+    for (int line = 0; line < card::kLines; ++line) {
+        if (a.partner(line) != b.partner(line)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QColor toQColor(const check_report::Colour& colour) {
@@ -127,9 +138,10 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
-    // Two lines at most, so a long message cannot make the window taller; the whole of it
-    // is its tooltip.
-    status_->setFixedHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
+    // Three lines at most, so a long message cannot make the window taller; the whole of
+    // it is its tooltip. Cut short, it loses its end, never its start.
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_->setFixedHeight(status_->fontMetrics().lineSpacing() * 3 + 2);
     save_ = new QPushButton(QStringLiteral("Save report..."), this);
     save_->setObjectName(QStringLiteral("SaveReport"));
     save_->setEnabled(false);
@@ -445,10 +457,11 @@ void CardCheckWindow::finish() {
     }
     stop_->setEnabled(false);
     save_->setEnabled(true);
-    // The plug found, where it is not the one chosen, is one click away.
+    // The plug found, where it is not the one chosen, is one click away (a run stopped
+    // after the probe found the plug chosen has nothing to offer).
     const check::CheckResult& r = record_.result;
     if (r.verdict == check::Verdict::NotTested && r.plugFound && !r.plugFound->empty() &&
-        !r.plugFromProbe) {
+        !r.plugFromProbe && !sameLines(*r.plugFound, r.plug)) {
         useFound_->setText(QStringLiteral("Use the plug found: %1").arg(q(r.plugFound->text())));
         useFound_->show();
     }
@@ -491,7 +504,7 @@ void CardCheckWindow::showVerdict() {
         lines << q(r.hint);
     }
     failing_->setText(lines.join(QLatin1Char('\n')));
-    failing_->setToolTip(failing_->text());
+    failing_->setToolTip(toolkit::plainToolTip(failing_->text()));
 }
 
 void CardCheckWindow::showPins() {
@@ -503,10 +516,10 @@ void CardCheckWindow::showPins() {
                                      QString::fromUtf8(check::outcomeSymbol(r.outcome))
                                : name + QStringLiteral("\n "));
         paint(*label, r.known ? outcomeColour(r.outcome) : QColor(240, 240, 240));
-        label->setToolTip(
+        label->setToolTip(toolkit::plainToolTip(
             r.known ? QString::fromLatin1(check::outcomeName(r.outcome)) +
                           (r.detail.empty() ? QString() : QStringLiteral(": ") + q(r.detail))
-                    : QString());
+                    : QString()));
         QString with = pinNames(r.with);
         if (!r.suspects.empty()) {
             with += (with.isEmpty() ? QString() : QStringLiteral("; ")) +
@@ -550,16 +563,18 @@ void CardCheckWindow::fileRun() {
     const card::OrRefused<std::string> filed =
         check_report::fileInFolder(QFile::encodeName(folder).toStdString(), record_);
     if (filed) {
+        // The folder is on show below; its name would push the run's own off the label.
         status_->setText(status_->text() +
-                         QStringLiteral(" Filed as %1.pdf and .json in %2")
-                             .arg(QFile::decodeName(QByteArray::fromStdString(*filed)),
-                                  QDir::toNativeSeparators(folder)));
-        status_->setToolTip(status_->text());
+                         QStringLiteral(" Filed as %1.")
+                             .arg(QFile::decodeName(QByteArray::fromStdString(*filed))));
+        status_->setToolTip(toolkit::plainToolTip(
+            status_->text() +
+            QStringLiteral(" (.pdf and .json in %1)").arg(QDir::toNativeSeparators(folder))));
         return;
     }
     const QString error = QString::fromLocal8Bit(filed.refusal().reason());
     status_->setText(QStringLiteral("This run could not be filed: %1").arg(error));
-    status_->setToolTip(status_->text());
+    status_->setToolTip(toolkit::plainToolTip(status_->text()));
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
                                 QStringLiteral("This run could not be filed in %1: %2")
                                     .arg(QDir::toNativeSeparators(folder), error),

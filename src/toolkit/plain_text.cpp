@@ -15,4 +15,12 @@ void plainTextLabels(QWidget& window) {
     }
 }
 
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) {
+        return text; // no tooltip at all
+    }
+    // Rich text whose every character is escaped, its line breaks and spaces kept.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
+}
+
 } // namespace toolkit

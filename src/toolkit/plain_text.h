@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QLabel;
 class QWidget;
 
@@ -12,5 +14,8 @@ namespace toolkit {
 QLabel* plainText(QLabel* label);
 // Every label in window, as it is now; called once its labels are built.
 void plainTextLabels(QWidget& window);
+// A tooltip that shows text exactly as written: a tooltip is taken for rich text just as a
+// label is, so one that repeats a label's words must say them plain too.
+QString plainToolTip(const QString& text);
 
 } // namespace toolkit

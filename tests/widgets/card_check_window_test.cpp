@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <sys/stat.h>
 
@@ -195,8 +196,12 @@ void CardCheckWindowTest::aRefusedCardIsNotTested() {
     RecordingDriver recorder;
     CardCheckWindow::Setup setup;
     setup.driver = &recorder;
-    setup.prepare = [] {
-        return card::Refusal::because("The card is in use by korvix-card-tester (process 7).");
+    // The holder's name is another program's words: markup in it is shown as written, on
+    // the label and in its tooltip alike, never drawn as a green PASS.
+    const QString holder = QStringLiteral("<b><font color=green size=7>PASS</font></b>");
+    setup.prepare = [&holder] {
+        return card::Refusal::because("The card is in use by " + holder.toStdString() +
+                                      " (process 7).");
     };
     CardCheckWindow window(std::move(setup));
     window.show();
@@ -204,6 +209,15 @@ void CardCheckWindowTest::aRefusedCardIsNotTested() {
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("Verdict"))->text(),
              QStringLiteral("NOT TESTED"));
     QVERIFY(text(window, "Failing").contains(QLatin1String("process 7")));
+    QVERIFY(text(window, "Failing").contains(holder));
+    const QString tip = child<QLabel>(window, "Failing")->toolTip();
+    QTextDocument shown; // as a tooltip draws it
+    if (Qt::mightBeRichText(tip)) {
+        shown.setHtml(tip);
+    } else {
+        shown.setPlainText(tip);
+    }
+    QCOMPARE(shown.toPlainText(), text(window, "Failing"));
     QVERIFY2(recorder.calls.empty(), "nothing touched");
     // Not tested is never shown as passed: every wired pin says so.
     QCOMPARE(window.record().result.pins[0].outcome, check::Outcome::NotTested);
@@ -265,7 +279,8 @@ void CardCheckWindowTest::stopAndEscapeEndTheRunAllInput() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     child<QSpinBox>(window, "Settle")->setValue(20000); // slow enough to stop midway
     QTest::mouseClick(child<QPushButton>(window, "Start"), Qt::LeftButton);
-    QTRY_VERIFY(bench.recorder.calls.size() > 30);
+    // Past the probe, which found the plug chosen.
+    QTRY_VERIFY(window.record().result.plugFound.has_value());
     QVERIFY(window.running());
     if (escape) {
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -280,6 +295,8 @@ void CardCheckWindowTest::stopAndEscapeEndTheRunAllInput() {
     for (const auto& pin : window.record().result.pins) {
         QCOMPARE(pin.outcome, check::Outcome::NotTested);
     }
+    QVERIFY2(!child<QPushButton>(window, "UseFoundPlug")->isVisible(),
+             "the plug found is the one chosen: nothing to offer");
 }
 
 void CardCheckWindowTest::closingMidRunLeavesEveryPortAnInput() {
@@ -467,6 +484,10 @@ void CardCheckWindowTest::everyRunIsFiledInTheFolderNeverOverwriting() {
     }
     QCOMPARE(passes, 2); // the same serial twice, within a second or not: two records
     QVERIFY(text(window, "Status").contains(name));
+    // All of it on show, the name it was filed under too.
+    auto* status = child<QLabel>(window, "Status");
+    QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
+             qPrintable(status->text()));
 }
 
 void CardCheckWindowTest::aRunThatCannotBeFiledSaysSoInABox() {
