@@ -26,7 +26,10 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -37,6 +40,32 @@ constexpr const char* kPractise = "start with --simulated to practise on the sim
 void setIconAfterFirstPaint(QWidget& window) {
     toolkit::FirstPaint::of(window).then(
         [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvix-card-tester-64.png"))); });
+}
+
+// The toolkit's own messages never reach the technician's terminal, only the program's
+// do ("QStandardPaths: XDG_RUNTIME_DIR not set" and the like are no concern of theirs).
+// Where the toolkit cannot go on (no display to connect to), its last word says why,
+// which the program says in its own, and it ends by exit(), as the toolkit itself does on
+// a lost display, so that a card in use is still left all-input; qFatal would abort,
+// saying that reinstalling might help.
+std::mutex toolkitWordsLock;
+QString toolkitWords; // the platform's first word: "could not connect to display :1"
+
+void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const std::lock_guard<std::mutex> hold(toolkitWordsLock);
+    if (type != QtFatalMsg) {
+        if (toolkitWords.isEmpty() && context.category &&
+            QByteArrayView(context.category).startsWith("qt.qpa")) {
+            toolkitWords = message;
+        }
+        return;
+    }
+    const QString why = (toolkitWords.isEmpty() ? message : toolkitWords).trimmed();
+    std::fprintf(stderr,
+                 "korvix-card-tester: the windows cannot go on: %s (the windows need a display; "
+                 "the headless check and monitor do not)\n",
+                 why.toLocal8Bit().constData());
+    std::exit(1);
 }
 
 // What a window's program returns: the status of the signal that ended it, if one did.
@@ -117,6 +146,7 @@ int runWindows(WindowStart& start) {
     static int argc = 1;
     static char name[] = "korvix-card-tester";
     static char* argv[] = {name, nullptr};
+    qInstallMessageHandler(toolkitMessage);
     QApplication app(argc, argv);
     // An untitled message box shows the program's name.
     QApplication::setApplicationName(QString::fromLatin1(toolkit::kApplicationTitle));
