@@ -24,12 +24,28 @@ card::OrRefused<std::string> fileInFolder(const std::string& folder,
     if (!pdf) {
         return card::Refusal::because("cannot write " + base + ".pdf: " + pdf.refusal().reason());
     }
-    if (const card::Refusal refused =
-            files::writeFile(base + ".json", json(record), files::Output::Earlier::Kept)) {
+    // Both written out before either is put in place: a disk too full for the report leaves
+    // no JSON of a run without its report either.
+    card::OrRefused<files::Output> jsonFile =
+        files::Output::open(base + ".json", files::Output::Earlier::Kept);
+    if (!jsonFile) {
+        return jsonFile.refusal();
+    }
+    card::OrRefused<files::Output> pdfFile =
+        files::Output::open(base + ".pdf", files::Output::Earlier::Kept);
+    if (!pdfFile) {
+        return pdfFile.refusal();
+    }
+    if (card::Refusal refused = jsonFile->write(json(record))) {
         return refused;
     }
-    if (const card::Refusal refused =
-            files::writeFile(base + ".pdf", *pdf, files::Output::Earlier::Kept)) {
+    if (card::Refusal refused = pdfFile->write(*pdf)) {
+        return refused;
+    }
+    if (card::Refusal refused = jsonFile->commit()) {
+        return refused;
+    }
+    if (card::Refusal refused = pdfFile->commit()) {
         return refused;
     }
     return name;

@@ -79,19 +79,35 @@ card::OrRefused<std::vector<Filing>> openFiles(const CheckCommand& command) {
     return filings;
 }
 
-// Each file written whole and put in place, or refused with why; on the first failure the
-// files not yet in place are dropped.
+// Every file written whole, then each put in place, or refused with why. Each is written
+// out before any is put in place, so a disk too full for one leaves none of them, nor the
+// JSON or JUnit XML on standard output: a set with a passing JSON and no report is no
+// certificate, and a dashboard counting JSON files would take it for one.
 card::Refusal fileRecord(std::vector<Filing>& filings, const check::CheckRecord& record) {
+    std::vector<std::string> contents;
     for (Filing& filing : filings) {
-        const card::OrRefused<std::string> bytes = filing.write(record);
+        card::OrRefused<std::string> bytes = filing.write(record);
         if (!bytes) {
             return card::Refusal::because("cannot write " + filing.output.path() + ": " +
                                           bytes.refusal().reason());
         }
-        if (card::Refusal refused = filing.output.write(*bytes)) {
-            return refused;
+        contents.push_back(std::move(*bytes));
+    }
+    for (std::size_t i = 0; i < filings.size(); ++i) {
+        if (filings[i].output.path() != "-") {
+            if (card::Refusal refused = filings[i].output.write(contents[i])) {
+                return refused;
+            }
         }
-        if (card::Refusal refused = filing.output.commit()) {
+    }
+    for (std::size_t i = 0; i < filings.size(); ++i) {
+        files::Output& output = filings[i].output;
+        if (output.path() == "-") {
+            if (card::Refusal refused = output.write(contents[i])) {
+                return refused;
+            }
+        }
+        if (card::Refusal refused = output.commit()) {
             return refused;
         }
     }

@@ -32,6 +32,22 @@ run monitor --simulated --square A0:2000 --duration 0.1 --vcd "$full/m.vcd" --cs
 [ $code -eq 3 ] && [ ! -e "$full/m.vcd" ] && [ ! -e "$full/m.csv" ] && grep -q "No space left" "$work/err" &&
     ok "monitor --vcd --csv on a full disk: exit 3, no files" || bad "monitor: exit $code: $(cat "$work/err")"
 
+# Room for the JSON but not the PDF: neither is put in place, nor the JSON on standard
+# output; a passing JSON beside no report would pass for a certificate.
+rm -f "$full"/*
+avail=$(df --output=avail -B 4096 "$full" | tail -n 1)
+dd if=/dev/zero of="$full/filler" bs=4k count=$((avail - 3)) 2>/dev/null
+run check --simulated --json "$full/p.json" --junit - --report "$full/p.pdf" >"$work/out" 2>"$work/err"; code=$?
+[ $code -eq 3 ] && [ ! -e "$full/p.json" ] && [ ! -e "$full/p.pdf" ] && ! grep -q "<testsuite" "$work/out" &&
+    grep -q "cannot write $full/p.pdf: No space left on device" "$work/err" &&
+    ok "room for the JSON alone: exit 3, no file of the set, nothing on standard output" ||
+    bad "room for the JSON alone: exit $code, $(ls "$full"): $(cat "$work/err")"
+mkdir "$full/cards" 2>/dev/null
+run check --simulated --serial K-1 --report-dir "$full/cards" >/dev/null 2>"$work/err"; code=$?
+[ $code -eq 3 ] && [ -z "$(ls -A "$full/cards")" ] && grep -q "No space left on device" "$work/err" &&
+    ok "--report-dir with room for the JSON alone: exit 3, neither filed" ||
+    bad "--report-dir on a nearly full disk: exit $code, $(ls -A "$full/cards"): $(cat "$work/err")"
+
 left=$(find "$full" -name '*.part' | wc -l)
 [ "$left" -eq 0 ] && ok "no temporary file is left behind" || bad "$left temporary files left"
 finish
