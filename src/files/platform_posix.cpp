@@ -72,11 +72,14 @@ card::OrRefused<Temporary> createBeside(const std::string& path) {
     if (name.empty() || name == "." || name == "..") {
         return card::Refusal::because("it names a folder, not a file");
     }
-    // A file written again keeps its permissions; a new one gets what the umask gives.
+    // A file written again keeps its permissions, but never a set-user-ID, set-group-ID or
+    // sticky bit: a report is no program, and one planted as such in a shared folder must
+    // not come back from a root run as a set-user-ID file of root's. A new one gets what
+    // the umask gives.
     mode_t mode = 0666;
     struct stat there {};
     if (stat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
-        mode = there.st_mode & 07777;
+        mode = there.st_mode & 0777;
     }
     static std::mt19937_64 random{std::random_device{}()};
     const std::string folder = folderOf(path);

@@ -69,6 +69,18 @@ TEST_F(OutputTest, ReplacesAnEarlierFileWholeKeepingItsMode) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// An earlier file's permissions are kept, its set-user-ID, set-group-ID and sticky bits
+// never: a report written over a planted set-user-ID file is no program.
+TEST_F(OutputTest, NeverKeepsASetUserIdBit) {
+    const std::string path = at("r.json");
+    put(path, "planted");
+    ASSERT_EQ(chmod(path.c_str(), 07755), 0);
+    EXPECT_FALSE(files::writeFile(path, "{}\n"));
+    struct stat file {};
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0755u);
+}
+
 TEST_F(OutputTest, StreamsInPiecesAndAppearsOnlyWhenCommitted) {
     const std::string path = at("m.vcd");
     put(path, "the last good recording");
