@@ -86,6 +86,10 @@ std::string fileName(const CheckRecord& record) {
     if (serial.front() == '.') {
         serial.front() = '_'; // never a hidden file
     }
+    // A file name holds 255 bytes; a serial as long as that would leave no room for the
+    // date and the verdict. The record has the whole of it.
+    constexpr std::size_t kLongestSerial = 64;
+    serial.resize(std::min(serial.size(), kLongestSerial));
     // 2026-12-22T11:00:33+01:00 -> 2026-12-22_110033
     std::string when;
     for (std::size_t i = 0; i < record.started.size() && i < 19; ++i) {

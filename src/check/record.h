@@ -49,7 +49,8 @@ std::string resultTable(const CheckRecord& record);
 
 // The name a record is filed under, without an ending: the serial, the date and time the
 // check started and the verdict, as "K-0042_2026-12-22_110033_fail". A character a file
-// name cannot hold on every system becomes "_"; no serial is "no-serial".
+// name cannot hold on every system becomes "_"; no serial is "no-serial", and a serial
+// longer than 64 characters is cut there.
 std::string fileName(const CheckRecord& record);
 // The first of name, name-2, name-3, ... that taken says is free: a report filed never
 // replaces an earlier one.

@@ -87,7 +87,9 @@ card::OrRefused<Temporary> createBeside(const std::string& path) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        const std::string temporary = folder + "/." + name + suffix + ".part";
+        // Its name at most 200 bytes of the file's, so that a file whose own name is as
+        // long as a name may be still has a temporary file beside it.
+        const std::string temporary = folder + "/." + name.substr(0, 200) + suffix + ".part";
         const int handle =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (handle >= 0) {

@@ -72,7 +72,7 @@ card::OrRefused<Temporary> createBeside(const std::string& path) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        const std::string temporary = folderOf(path) + name + suffix + ".part";
+        const std::string temporary = folderOf(path) + name.substr(0, 200) + suffix + ".part";
         const int handle = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                                  _S_IREAD | _S_IWRITE);
         if (handle >= 0) {

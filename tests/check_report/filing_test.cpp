@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -115,6 +117,30 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// The name a run is filed under, for the serials a scanner or a technician gives.
+TEST(FileName, IsTheSerialTheTimeAndTheVerdict) {
+    for (const auto& [serial, start] : std::vector<std::pair<std::string, std::string>>{
+             {"K-0042", "K-0042"},
+             {"SN 7/a", "SN_7_a"},
+             {"", "no-serial"},
+             {".hidden", "_hidden"},
+             {"\xc3\xa9t\xff", "__t_"},
+             {std::string(300, 'K'), std::string(64, 'K')}}) {
+        check::CheckRecord record = passed();
+        record.serial = serial;
+        EXPECT_EQ(check::fileName(record), start + "_2026-12-22_110033_pass") << serial;
+    }
+}
+
+// A serial as long as a barcode may carry still files its run.
+TEST_F(Filing, ALongSerialStillFiles) {
+    check::CheckRecord record = passed();
+    record.serial = std::string(300, '7');
+    const card::OrRefused<std::string> name = check_report::fileInFolder(folder_.string(), record);
+    ASSERT_TRUE(name) << name.refusal().reason();
+    EXPECT_TRUE(fs::exists(folder_ / (*name + ".json")));
+}
 
 TEST_F(Filing, AFolderThatCannotTakeAFileIsRefused) {
     EXPECT_FALSE(check_report::folderTakesFiles(folder_.string()));

@@ -214,6 +214,14 @@ TEST_F(OutputTest, AMissingFolderIsSaidInWords) {
     EXPECT_EQ(refused.reason(), "cannot write " + path + ": No such file or directory");
 }
 
+// A name as long as a name may be (255 bytes) still gets a temporary file beside it.
+TEST_F(OutputTest, ANameOfTheLongestLength) {
+    const std::string path = at(std::string(250, 'r') + ".json");
+    EXPECT_FALSE(files::writeFile(path, "{}\n"));
+    EXPECT_EQ(contents(path), "{}\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(OutputTest, ANameIsKeptByteForByte) {
     const std::string path = at("r\xff.json");
     EXPECT_FALSE(files::writeFile(path, "{}\n"));
