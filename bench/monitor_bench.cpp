@@ -5,10 +5,10 @@
 //  - the view's drawing cost against the edges in view, painting into an image;
 //  - the window's CPU (its thread's) at every span, following a recording of a million
 //    edges that goes on growing at 100 us;
-//  - how long Pause takes to show, at every period;
-//  - the memory a recording takes: a 1 kHz square wave against an idle line, at 100 us.
+//  - how long Pause takes to show, at every period.
+// (The memory a recording takes is measured by sampler_bench, without the toolkit.)
 //
-//   monitor_bench SECONDS_PER_RUN MEMORY_SECONDS [beat|drawing|window|pause|memory [SPAN_US]]
+//   monitor_bench SECONDS_PER_RUN [beat|drawing|window|pause [SPAN_US]]
 #include "main_window/main_form.h"
 #include "monitor_window/input_monitor_window.h"
 #include "monitor_window/timing_view.h"
@@ -30,7 +30,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,20 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long rssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
 
 double threadCpuSeconds() {
     timespec t{};
@@ -300,46 +285,19 @@ void pauseLatency(CardSession& session) {
     }
 }
 
-void memory(CardSession& session, bool square, double seconds) {
-    simulated::SimulatedCard& card = session.simulatedCard();
-    card.setSquareWave(9, square ? 1000 : 0); // B1, an input here
-    monitor::Recording recording;
-    monitor::Sampler sampler(session.serializedDriver());
-    const long before = rssKiB();
-    if (sampler.start({0x300, 100, {true, true, true}, 0, false})) {
-        std::printf("memory: could not start\n");
-        return;
-    }
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        waitFor(0.05);
-        sampler.drain(recording);
-    }
-    sampler.finish(recording);
-    const monitor::SamplerTotals totals = sampler.totals();
-    std::printf("memory at 100 us for %.0f s, %s: %llu samples, %llu edges, %llu lost, "
-                "RSS %+ld KiB\n",
-                seconds, square ? "1 kHz square wave" : "idle",
-                static_cast<unsigned long long>(totals.samples),
-                static_cast<unsigned long long>(recording.edges()),
-                static_cast<unsigned long long>(totals.lost), rssKiB() - before);
-    card.setSquareWave(9, 0);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it is measured
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
-    const double memorySeconds = argc > 2 ? std::atof(argv[2]) : 600;
     testing_support::RecordingMessages messages;
     CardSession session(messages, "libno-such-8255.so", CardSession::CardChoice::SimulatedOnly);
     MainForm form(session.driver(), messages);
     form.show();
     session.attach(form);
     testing_support::lockAndConfirm(form, QStringLiteral("300"), false, true, true);
-    const std::string only = argc > 3 ? argv[3] : "";
+    const std::string only = argc > 2 ? argv[2] : "";
     const auto part = [&only](const char* name) { return only.empty() || only == name; };
     if (part("beat")) {
         beat(session, form, 1000, seconds);
@@ -349,14 +307,10 @@ int main(int argc, char* argv[]) {
         drawingCost();
     }
     if (part("window")) {
-        windowCpu(std::max(1.0, seconds / 3), argc > 4 ? std::atoll(argv[4]) : 0);
+        windowCpu(std::max(1.0, seconds / 3), argc > 3 ? std::atoll(argv[3]) : 0);
     }
     if (part("pause")) {
         pauseLatency(session);
-    }
-    if (part("memory")) {
-        memory(session, true, memorySeconds);
-        memory(session, false, memorySeconds);
     }
     std::fflush(stdout);
     return 0;

@@ -5,15 +5,20 @@
 // sampling thread's CPU, the period's jitter (|interval - period|) p99 and worst, and the
 // beats missed (overruns). Then the sampler at 100 us with and without a real-time class.
 //
-//   sampler_bench SECONDS_PER_RUN ROUNDS
+// Last, the memory a recording takes at 100 us over MEMORY_SECONDS, a 1 kHz square wave
+// against an idle line, in this process without the toolkit: RSS and the heap in use.
+//
+//   sampler_bench SECONDS_PER_RUN ROUNDS [MEMORY_SECONDS]
 #include "driver/serialized_driver.h"
 #include "monitor/recording.h"
 #include "monitor/sampler.h"
 #include "simulated_card/simulated_card.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -162,6 +167,49 @@ Run sampler(card::PortDriver& card, int periodUs, double seconds, monitor::Timin
     return summarise(meter, periodUs, cpu, seconds, double(sampler.totals().overruns));
 }
 
+long rssKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void memory(simulated::SimulatedCard& card, card::PortDriver& serialized, bool square,
+            double seconds) {
+    card.setSquareWave(9, square ? 1000 : 0); // B1
+    monitor::Recording recording;
+    monitor::Sampler sampler(serialized);
+    const long rss = rssKiB();
+    const long heap = long(mallinfo2().uordblks + mallinfo2().hblkhd);
+    if (sampler.start({0x300, 100, {true, true, true}, 0, false})) {
+        std::exit(1);
+    }
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        sleepFor(0.05);
+        sampler.drain(recording);
+    }
+    sampler.finish(recording);
+    const long heapGrown = long(mallinfo2().uordblks + mallinfo2().hblkhd) - heap;
+    // The hand-over's queue was made before: its pages count in the RSS as records fill
+    // them; the heap's growth is the recording's.
+    std::printf("memory at 100 us for %.0f s, %s: %llu samples, %llu edges, the recording %+ld "
+                "KiB (%.1f bytes an edge), RSS %+ld KiB (the hand-over's queue of %zu KiB "
+                "filling counts there)\n",
+                seconds, square ? "1 kHz square wave on B1" : "idle",
+                static_cast<unsigned long long>(sampler.totals().samples),
+                static_cast<unsigned long long>(recording.edges()), heapGrown / 1024,
+                recording.edges() ? double(heapGrown) / double(recording.edges()) : 0.0,
+                rssKiB() - rss,
+                monitor::Sampler::kQueueCapacity * sizeof(monitor::SampleRecord) / 1024);
+    card.setSquareWave(9, 0);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty()      ? 0
@@ -236,5 +284,10 @@ int main(int argc, char* argv[]) {
             sampler(serialized, 100, seconds, monitor::Timing::system(), true));
     }
     report(series, seconds);
+    if (argc > 3) {
+        const double memorySeconds = std::atof(argv[3]);
+        memory(card, serialized, true, memorySeconds);
+        memory(card, serialized, false, memorySeconds);
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -11,9 +12,9 @@ namespace monitor {
 
 // What the lines did, as the consumer keeps it: the levels at the beginning and, per line,
 // the times its level changed; the gaps and the stretches of one period. It grows with
-// the edges, not with the time it runs (8 bytes an edge), and is the one copy of them: the
-// window draws from it and exports it. Lives on the consumer's thread; the sampler never
-// touches it.
+// the edges, not with the time it runs (8 bytes an edge, in fixed blocks: growing never
+// copies what is there), and is the one copy of them: the window draws from it and
+// exports it. Lives on the consumer's thread; the sampler never touches it.
 class Recording final : public Sink {
 public:
     struct Gap {
@@ -87,7 +88,7 @@ private:
     std::uint32_t initial_ = 0;
     std::uint32_t levels_ = 0;
     // Per line, every time its level changed, gap ends included: its levels alternate.
-    std::array<std::vector<std::int64_t>, kLines> changes_{};
+    std::array<std::deque<std::int64_t>, kLines> changes_{};
     std::array<std::uint64_t, kLines> edgeCounts_{};
     std::vector<Gap> gaps_;
     std::vector<Stretch> stretches_;
