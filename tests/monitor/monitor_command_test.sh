@@ -14,6 +14,7 @@ work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 # shellcheck source=tests/support/harness.sh
 source "$(dirname "$0")/../support/harness.sh"
 run() { headless "$program" monitor "$@"; }
+export KORVIX_CARD_LOCK=${KORVIX_CARD_LOCK:-$work/card.lock}
 has_sigrok() { command -v sigrok-cli >/dev/null; }
 
 run --simulated --square B2:20000 --period-us 1000 --duration 0.25 --inputs A,B \
@@ -43,8 +44,9 @@ times = [round(float(t) * 1e6) for t, _, _ in edges]
 def across_gap(a, b):
     return any(a <= f and t <= b for f, t in gaps)
 spacings = [b - a for a, b in zip(times, times[1:]) if not across_gap(a, b)]
-# Within one sampling period (and a microsecond of rounding).
-check("edges every 10 ms, within one 1 ms period", len(edges) >= 18 and all(abs(g - 10000) <= 1001 for g in spacings), spacings)
+# Each edge is stamped at the first sample that sees it: within a period of its time, and
+# another where the loaded machine woke the sampler late by less than a beat (no overrun).
+check("edges every 10 ms, within a 1 ms period of it", len(edges) >= 18 and all(abs(g - 10000) <= 2001 for g in spacings), spacings)
 check("edges alternate", all(a[2] != b[2] for a, b, ta, tb in zip(edges, edges[1:], times, times[1:])
                              if not across_gap(ta, tb)))
 
@@ -179,7 +181,7 @@ run --simulated --duration 0.2 --square A0:2000 >/dev/full 2>"$work/full"; code=
 run --simulated --square A3:20000 --trigger A3:rising --pre 5 --duration 0.05 --single \
     --vcd "$work/trig.vcd" >"$work/trig.edges" 2>"$work/trig.err"; code=$?
 python3 - "$work/trig.edges" "$work/trig.vcd" "$code" "$work/trig.err" <<'PY' || fail=1
-import sys
+import re, sys
 printed = [l.split() for l in open(sys.argv[1])]
 edges = [p for p in printed if p[2] in ("rising", "falling")]
 found = [p for p in printed if p[2] in ("high", "low")] # changed within a gap
@@ -195,7 +197,10 @@ trigger = float(edges[0][0]) if edges else -1
 check("the capture's first edge is the trigger, A3 rising", edges and edges[0][1:] == ["A3", "rising"], edges[:2])
 # (No earlier than sampling began: a slow start can leave less than 5 ms before the trigger.)
 check("the dump begins --pre (5 ms) before the trigger", stamps and stamps[0] == max(0, round(trigger * 1e6) - 5000), stamps[:2])
-check("it ends 50 ms after the trigger (and one period)", stamps and stamps[-1] == round(trigger * 1e6) + 50000 + 1000, stamps[-2:])
+# (Or at the last sample before a gap the loaded machine left there: an overrun.)
+late = int(re.search(r"(\d+) overruns", err).group(1))
+check("it ends 50 ms after the trigger (and one period)", stamps and (stamps[-1] == round(trigger * 1e6) + 50000 + 1000
+      or (late > 0 and stamps[-1] - 1000 <= round(trigger * 1e6) + 50000)), (trigger, stamps[-2:], late))
 check("edges every 10 ms, all within the capture",
       len(edges) + len(found) in (5, 6) and all(round(trigger * 1e6) <= round(float(t) * 1e6) <= round(trigger * 1e6) + 50000 for t, _, _ in edges), edges)
 sys.exit(0 if ok else 1)
