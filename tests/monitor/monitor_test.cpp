@@ -8,6 +8,7 @@
 #include "simulated_card/simulated_card.h"
 #include "support/fake_time.h"
 #include "support/recording_driver.h"
+#include "support/recording_edges.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using monitor::GapCause;
 using monitor::Recording;
 using monitor::Sampler;
+using testing_support::edgeTimes;
 using testing_support::endsByItself;
 using testing_support::FakeTime;
 
@@ -59,14 +61,6 @@ void runToEnd(Sampler& sampler, const Sampler::Options& options, Recording& reco
     ASSERT_FALSE(sampler.start(options));
     ASSERT_TRUE(endsByItself(sampler));
     sampler.finish(recording);
-}
-
-std::vector<std::int64_t> edgeTimes(const Recording& r, int line) {
-    std::vector<std::int64_t> times;
-    for (auto at = r.nextEdge(line, r.beginUs() - 1); at; at = r.nextEdge(line, *at)) {
-        times.push_back(*at);
-    }
-    return times;
 }
 
 TEST(Sampler, FindsTheSquareWavesEdgesWithinOnePeriod) {

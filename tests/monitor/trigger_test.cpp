@@ -2,6 +2,7 @@
 // events by hand and handing on what a capture keeps.
 #include "monitor/recording.h"
 #include "monitor/trigger.h"
+#include "support/recording_edges.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ using monitor::Capture;
 using monitor::GapCause;
 using monitor::Recording;
 using monitor::Trigger;
+using testing_support::edgeTimes;
 
 struct Parsed {
     const char* text;
@@ -59,14 +61,6 @@ void toggleA0(monitor::Sink& sink, std::initializer_list<std::int64_t> times, st
     sink.reached(end);
 }
 
-std::vector<std::int64_t> edgesOf(const Recording& r, int line) {
-    std::vector<std::int64_t> times;
-    for (auto at = r.nextEdge(line, r.beginUs() - 1); at; at = r.nextEdge(line, *at)) {
-        times.push_back(*at);
-    }
-    return times;
-}
-
 TEST(Capture, BeginsTheTimeKeptBeforeARisingEdge) {
     Recording r;
     Capture capture(r, {Trigger{Trigger::Kind::Rising, 0, 0, 0}, 50, 0, false});
@@ -80,7 +74,7 @@ TEST(Capture, BeginsTheTimeKeptBeforeARisingEdge) {
     EXPECT_EQ(capture.triggeredUs(), 100);
     EXPECT_EQ(r.beginUs(), 50);
     EXPECT_FALSE(r.levelAt(0, 50)) << "the levels at the capture's beginning";
-    EXPECT_EQ(edgesOf(r, 0), (std::vector<std::int64_t>{100, 200}));
+    EXPECT_EQ(edgeTimes(r, 0), (std::vector<std::int64_t>{100, 200}));
     EXPECT_EQ(r.endUs(), 250);
     EXPECT_EQ(r.stretches().front(), (Recording::Stretch{50, 10}));
 }
@@ -91,7 +85,7 @@ TEST(Capture, AFallingTriggerLetsRisingEdgesGoBy) {
     toggleA0(capture, {100, 200, 300}, 350); // rises at 100, falls at 200
     EXPECT_EQ(capture.triggeredUs(), 200);
     EXPECT_EQ(r.beginUs(), 200);
-    EXPECT_EQ(edgesOf(r, 0), (std::vector<std::int64_t>{200, 300}));
+    EXPECT_EQ(edgeTimes(r, 0), (std::vector<std::int64_t>{200, 300}));
 }
 
 TEST(Capture, KeepsNoMoreBeforeTheTriggerThanWasRecorded) {
@@ -99,7 +93,7 @@ TEST(Capture, KeepsNoMoreBeforeTheTriggerThanWasRecorded) {
     Capture capture(r, {Trigger{Trigger::Kind::Rising, 0, 0, 0}, 1000, 0, false});
     toggleA0(capture, {30, 60, 90}, 100);
     EXPECT_EQ(r.beginUs(), 0);
-    EXPECT_EQ(edgesOf(r, 0), (std::vector<std::int64_t>{30, 60, 90}));
+    EXPECT_EQ(edgeTimes(r, 0), (std::vector<std::int64_t>{30, 60, 90}));
 }
 
 TEST(Capture, APatternFiresWhenTheLinesComeToIt) {
@@ -128,7 +122,7 @@ TEST(Capture, SingleEndsOneSpanAfterTheTriggerAndTakesNothingMore) {
     capture.change(300, 0xFF, 1);
     EXPECT_EQ(r.beginUs(), 30);
     EXPECT_EQ(r.endUs(), 150) << "the trigger at 50 and 100 after it";
-    EXPECT_EQ(edgesOf(r, 0), (std::vector<std::int64_t>{50, 80, 120}));
+    EXPECT_EQ(edgeTimes(r, 0), (std::vector<std::int64_t>{50, 80, 120}));
     EXPECT_EQ(capture.captures(), 1);
 }
 
@@ -147,7 +141,7 @@ TEST(Capture, ArmsAgainAfterASpanAndMarksTheTimeBetweenAsAGap) {
     EXPECT_EQ(r.beginUs(), 90);
     ASSERT_EQ(r.gaps().size(), 1u);
     EXPECT_EQ(r.gaps()[0], (Recording::Gap{150, 390, GapCause::Trigger}));
-    EXPECT_EQ(edgesOf(r, 0), (std::vector<std::int64_t>{100, 130, 400, 420}));
+    EXPECT_EQ(edgeTimes(r, 0), (std::vector<std::int64_t>{100, 130, 400, 420}));
     EXPECT_EQ(r.edges(1), 0u) << "A1's fall between the captures was not captured";
     EXPECT_TRUE(r.levelAt(1, 140));
     EXPECT_FALSE(r.levelAt(1, 395)) << "but the second capture begins with A1 low";
