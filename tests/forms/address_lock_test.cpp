@@ -12,6 +12,7 @@ using forms::Message;
 using forms::MessageIcon;
 using testing_support::FakeTester;
 using testing_support::in;
+using testing_support::out;
 using Calls = std::vector<testing_support::RecordingDriver::Call>;
 using Log = std::vector<std::string>;
 
@@ -103,6 +104,32 @@ TEST(AddressLock, AFailedLockUnlocksInsideItselfAndThenEmptiesTheBox) {
                   "Check1 'Locked'",
                   "Text1 enabled",
               }));
+}
+
+// The unlock's steps in their order: the prompt comes last, once the reset has reached the
+// card and the Auto Test button is back to its caption and disabled. Enter in an empty box
+// shows it from the innermost of the three runs, before the outer two reset.
+TEST(AddressLock, TheUnlockPromptsOnlyAfterItsReset) {
+    FakeTester t;
+    t.ready(false, false, true);
+    t.clickToggle();
+    t.clear();
+    t.form.Timer1Timer(); // the lock's Enter suppressed the prompt until the clock ticked
+    t.card.clear();
+    t.view.log.entries.clear();
+    Calls reachedTheCard;
+    Log shownBefore;
+    t.view.whileBoxOpen = [&] {
+        reachedTheCard = t.card.calls;
+        shownBefore = t.view.log.about({"Check1", "Text1", "Timer2", "Command25", "Text4"});
+    };
+    t.enter();
+    EXPECT_EQ(t.view.messages, std::vector<Message>{kPrompt});
+    EXPECT_EQ(reachedTheCard, (Calls{out(0x300, 0), out(0x301, 0), in(0x302, 0xFF)}));
+    EXPECT_EQ(shownBefore, (Log{"Check1 pressed", "Check1 unpressed", "Check1 'Locked'",
+                                "Text1 enabled", "Timer2 stopped", "Command25 'Stop'", "Text4 '0'",
+                                "Command25 'Auto Test'", "Command25 disabled"}));
+    EXPECT_EQ(t.card.calls.size(), std::size_t{9}) << "the two outer runs reset after the box";
 }
 
 struct Refused {

@@ -197,20 +197,38 @@ TEST(AutoTest, ABitClickDuringTheTestTakesEffectAtOnce) {
     EXPECT_EQ(t.view.shownByte(Port::A), 5);
 }
 
-TEST(AutoTest, UnlockingDuringTheTestStopsIt) {
+class Unlock : public ::testing::TestWithParam<StopCase> {};
+
+// Unlocking stops the test as a stop does, in either mode and either way the counter goes:
+// counting down, the reset's step of -1 must count up to 0, not on down to -2.
+TEST_P(Unlock, StopsTheTestInEveryModeAndDirection) {
     FakeTester t;
     t.ready(false, true, false);
+    for (int s = 1; s < GetParam().starts; ++s) {
+        t.clickAutoTest();
+        t.clickAutoTest();
+    }
     t.clickAutoTest();
-    t.tick(9);
+    t.tick(GetParam().ticks);
+    ASSERT_FALSE(t.view.allDark());
     t.card.clear();
     t.clickToggle();
     EXPECT_FALSE(t.view.timers[1]);
+    EXPECT_FALSE(t.form.isAutoTestRunning());
     EXPECT_TRUE(t.view.allDark());
     EXPECT_EQ(t.card.calls, (Calls{out(0x300, 0), in(0x301, 0xFF), out(0x302, 0)}));
     EXPECT_EQ(caption(t), "Auto Test");
     EXPECT_FALSE(t.view.isEnabled(MainControl::Command25));
     EXPECT_EQ(t.form.fields().StepValue, 0);
+    EXPECT_EQ(t.form.fields().Direction, card::Direction::Plus);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unlock,
+                         ::testing::Values(StopCase{"counter_counting_up", 1, 9},
+                                           StopCase{"counter_counting_down", 1, 300},
+                                           StopCase{"pattern_first_phase_next", 2, 2},
+                                           StopCase{"pattern_second_phase_next", 2, 3}),
+                         testing_support::CaseName());
 
 TEST(AutoTest, InputPortsAreNeverWritten) {
     FakeTester t;

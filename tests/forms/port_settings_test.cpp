@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 using card::Port;
@@ -100,6 +102,54 @@ TEST(Confirm, AfterTheNextLockTheSameChoicesWriteTheSameWordAgain) {
     t.form.settingsDialog()->Command1Click();
     EXPECT_EQ(t.card.writes().front(), out(0x303, 153));
 }
+
+struct Reconfirm {
+    const char* name;
+    std::array<bool, 3> firstInput;
+    std::array<bool, 3> thenInput;
+    std::int16_t controlWord;
+};
+
+void PrintTo(const Reconfirm& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ConfirmAgain : public ::testing::TestWithParam<Reconfirm> {};
+
+// A later OK with other choices programs them: every bit source is set either way, not
+// only away from its start value.
+TEST_P(ConfirmAgain, ProgramsTheNewChoices) {
+    const Reconfirm& r = GetParam();
+    FakeTester t;
+    t.lock(u"300");
+    t.confirm(r.firstInput[0], r.firstInput[1], r.firstInput[2]);
+    t.clickToggle();
+    t.lock(u"300");
+    t.card.clear();
+    t.confirm(r.thenInput[0], r.thenInput[1], r.thenInput[2]);
+
+    Calls expected{out(0x303, r.controlWord)};
+    for (const Port port : card::kPorts) {
+        const bool input = r.thenInput[static_cast<std::size_t>(port)];
+        EXPECT_EQ(t.form.isOutput(port), !input);
+        EXPECT_EQ(t.view.isVisible(forms::outputPanel(port)), !input);
+        EXPECT_EQ(t.view.isVisible(forms::inputPanel(port)), input);
+        if (!input) {
+            expected.push_back(out(static_cast<std::int16_t>(0x300 + static_cast<int>(port)), 0));
+        }
+    }
+    EXPECT_EQ(t.card.calls, expected);
+    EXPECT_EQ(t.form.settingsDialog()->fields().ControlWord, r.controlWord);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfirmAgain,
+    ::testing::Values(
+        Reconfirm{"all_input_then_all_output", {true, true, true}, {false, false, false}, 128},
+        Reconfirm{"all_output_then_all_input", {false, false, false}, {true, true, true}, 155},
+        Reconfirm{"A_C_input_then_B_input", {true, false, true}, {false, true, false}, 130},
+        Reconfirm{"B_input_then_A_C_input", {false, true, false}, {true, false, true}, 153}),
+    testing_support::CaseName());
 
 // The dialog is modeless: bits can be set while it waits for OK. The mode-set word
 // clears the 8255's output latches, so the output ports get their LEDs back.

@@ -68,6 +68,7 @@ private slots:
     void resetBeforeAnyLockTouchesNoPortOfThePc();
     void clockShowsDateAndTime();
     void tickDuringAMessageBoxDoesNotRunInsideIt();
+    void closingTheWindowClosesTheDialogAndStopsTheTimers();
 };
 
 void AddressLockTest::startsAsDesigned() {
@@ -307,6 +308,26 @@ void AddressLockTest::tickDuringAMessageBoxDoesNotRunInsideIt() {
     QCOMPARE(windows.messages.shown.size(), 1);
     QCOMPARE(ticksInside, 0);
     QCOMPARE(windows.form->fields().PromptShown, -1);
+}
+
+// Closing the main window ends the program: the dialog goes with it, the timers stop, and
+// the card keeps what it was last given.
+void AddressLockTest::closingTheWindowClosesTheDialogAndStopsTheTimers() {
+    TesterWindows windows;
+    windows.lock(QStringLiteral("300"));
+    windows.confirm(false, false, false);
+    windows.clickToggle();
+    windows.lock(QStringLiteral("300")); // the dialog open again
+    QTest::mouseClick(windows.command25(), Qt::LeftButton);
+    windows.timer("Timer2")->fire();
+    QVERIFY(windows.dialog()->isVisible());
+    windows.card.clear();
+    QVERIFY(windows.form->close());
+    QVERIFY(!windows.form->isVisible());
+    QVERIFY(!windows.dialog()->isVisible());
+    QVERIFY(!windows.timer("Timer1")->isEnabled());
+    QVERIFY(!windows.timer("Timer2")->isEnabled());
+    QVERIFY(windows.card.calls.empty());
 }
 
 QTEST_MAIN(AddressLockTest)

@@ -11,17 +11,22 @@
 
 #include "support/recording_messages.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 class ToolkitTest : public QObject {
@@ -38,6 +43,8 @@ private slots:
     void aFramedWindowIsCentredFrameAndAll();
     void messagePostedWhileABoxIsOpenWaitsAndShowsOnceAfter();
     void longBoxTextIsCutShort();
+    void designedBoxesAreShownAsDesigned_data();
+    void designedBoxesAreShownAsDesigned();
     void designFontsFallBackToAnInstalledNearMatch_data();
     void designFontsFallBackToAnInstalledNearMatch();
     void aSavedFileIsReplacedWholeOrTheReasonGiven();
@@ -132,6 +139,56 @@ void ToolkitTest::longBoxTextIsCutShort() {
     QVERIFY(shown.size() < toolkit::kBoxTextLimit + 100);
     QVERIFY(shown.startsWith(runaway.left(toolkit::kBoxTextLimit)));
     QVERIFY(shown.endsWith(QStringLiteral("the whole text went to standard error.)")));
+}
+
+void ToolkitTest::designedBoxesAreShownAsDesigned_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title"); // empty: none of its own
+    QTest::addColumn<bool>("information");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<int>("shownIcon");
+    const QString range = QStringLiteral("Port out of range !@#$%\rRange: 300 - 31F");
+    const QString rangeShown = QStringLiteral("Port out of range !@#$%\nRange: 300 - 31F");
+    QTest::newRow("main window, prompt")
+        << "Insert the address base!"
+        << "Error !@#$%" << true << "Error !@#$%"
+        << "Insert the address base!" << int(QMessageBox::Information);
+    QTest::newRow("main window, range") << range << "Error !@#$%" << true << "Error !@#$%"
+                                        << rangeShown << int(QMessageBox::Information);
+    QTest::newRow("dialog, range") << range << QString() << false << "Korvix Card Tester"
+                                   << rangeShown << int(QMessageBox::NoIcon);
+}
+
+// The real box for each designed message: its title, icon, lines and one OK button, modal
+// to the whole program (no handler of either window runs under it), timers held meanwhile.
+void ToolkitTest::designedBoxesAreShownAsDesigned() {
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(bool, information);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownText);
+    QFETCH(int, shownIcon);
+    const forms::Message designed{
+        text.toStdU16String(),
+        title.isEmpty() ? std::nullopt : std::optional<std::u16string>(title.toStdU16String()),
+        information ? forms::MessageIcon::Information : forms::MessageIcon::None};
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            return;
+        }
+        seen << box->windowTitle() << box->text() << QString::number(box->icon())
+             << QString::number(box->standardButtons()) << QString::number(box->textFormat())
+             << QString::number(box->windowModality())
+             << QString::number(toolkit::ModalScope::active());
+        box->button(QMessageBox::Ok)->click();
+    });
+    toolkit::QtMessageService().show(toolkit::messageFor(designed));
+    QCOMPARE(seen, (QStringList{shownTitle, shownText, QString::number(shownIcon),
+                                QString::number(QMessageBox::Ok), QString::number(Qt::PlainText),
+                                QString::number(Qt::ApplicationModal), QStringLiteral("1")}));
 }
 
 void ToolkitTest::aFramedWindowIsCentredFrameAndAll_data() {
