@@ -107,6 +107,109 @@ take_calls
 expect_calls "unlock resets" "$calls_reset" "$fresh"
 shot "Korvix Card Tester \(Alpha Version\)" main-window-unlocked.png
 
+# The designed message boxes, each found by its title, and what reaches the card around
+# them. The main window's carry the information icon (its blue in the box's top left);
+# the dialog's has no icon and no title of its own, so the program's name shows.
+main_box='^Error !@#[$]%$'
+dialog_box='^Korvix Card Tester$'
+dialog_name='^Korvix Card Setting$'
+check_box() { # what, title, icon wanted (1 or 0), screenshot
+    local id blue
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "$2" | head -n 1 || true)
+    if [ -z "$id" ]; then echo "FAILED: $1: no box"; fail=1; return; fi
+    import -window "$id" "$artifacts/$4"
+    blue=$(import -window "$id" -crop 48x60+0+0 -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 && $5 > $3 + 40 { n++ } END { print n + 0 }')
+    if [ "$3" = 1 ] && [ "$blue" -gt 20 ]; then echo "ok: $1: its box, with the information icon"
+    elif [ "$3" = 0 ] && [ "$blue" -eq 0 ]; then echo "ok: $1: its box, without an icon"
+    else echo "FAILED: $1: $blue pixels of the information icon's blue"; fail=1; fi
+}
+shown() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+dismiss() { xdotool key Return; sleep 0.5; }
+retype() { # address: into the emptied box, with the focus put there as a user would
+    click "$mx" "$my" 240 1080 1215 360
+    xdotool key ctrl+a BackSpace
+    [ -z "$1" ] || xdotool type --delay 50 "$1"
+}
+dialog_aside() { # the dialog off the lock toggle, which it covers centred on this screen
+    xdotool windowmove "$(xdotool search --onlyvisible --name "$dialog_name" | head -n 1)" 0 0
+    sleep 0.3
+    read -r dx dy < <(window_origin "Korvix Card Setting")
+}
+twice=$calls_reset$'\n'$calls_reset
+
+# Enter in an empty box: the toggle set from code runs the lock handler nested, whose
+# unlock runs it nested again; the prompt comes at the end of that innermost run, after
+# its reset, and the two outer runs reset after it is dismissed.
+retype ""
+xdotool key Return
+check_box "Enter in an empty box" "$main_box" 1 empty-address-prompt.png
+take_calls
+expect_calls "the prompt follows the innermost run's reset" "$calls_reset" "$fresh"
+dismiss
+take_calls
+expect_calls "the outer runs reset once the prompt is dismissed" "$twice" "$fresh"
+if shown "$main_box"; then echo "FAILED: a second prompt"; fail=1; else echo "ok: one prompt"; fi
+sleep 1 # a clock tick allows the prompt again
+xdotool key Return
+check_box "Enter in an empty box after a clock tick" "$main_box" 1 empty-address-prompt-again.png
+dismiss
+take_calls
+
+# 400: the range message before any unlock, then the nested unlock and Enter's own; no
+# prompt follows, and the box is left empty (300 typed into it then locks).
+xdotool type --delay 50 400
+xdotool key Return
+check_box "400" "$main_box" 1 range-message.png
+take_calls
+expect_calls "nothing reaches the card before the range message" "" "$fresh"
+dismiss
+take_calls
+expect_calls "400: both unlocks reset after it" "$twice" "$fresh"
+if shown "$main_box"; then echo "FAILED: a prompt after the range message"; fail=1; else
+    echo "ok: no prompt after the range message"; fi
+retype 300
+xdotool key Return
+dialog_aside
+
+# The dialog's OK with the address unlocked and emptied: its own range message, nothing
+# written, the dialog hidden.
+click "$mx" "$my" 1680 1080 855 375
+take_calls
+expect_calls "unlock with the dialog open resets" "$calls_reset" "$fresh"
+retype ""
+click "$dx" "$dy" 120 3720 2775 495
+check_box "OK with the address emptied" "$dialog_box" 0 dialog-range-message.png
+dismiss
+take_calls
+expect_calls "OK with the address emptied writes nothing" "" "$fresh"
+if shown "$dialog_name"; then echo "FAILED: the dialog stayed open"; fail=1; else
+    echo "ok: the dialog hidden after its range message"; fi
+
+# OK after typing another valid address without locking: the control word goes to that
+# base + 3, and nothing else, since the main window's ports stay at 300.
+retype 300
+xdotool key Return
+dialog_aside
+click "$mx" "$my" 1680 1080 855 375
+take_calls
+retype 31A
+click "$dx" "$dy" 120 3720 2775 495
+take_calls
+expect_calls "OK after retyping 31A writes the control word at 31D only" "out 0x31D 137" "$fresh"
+if shown "$dialog_box"; then echo "FAILED: a box after a valid address"; fail=1; fi
+
+# Back as before: 300 locked and confirmed, then unlocked.
+retype 300
+xdotool key Return
+dialog_aside
+click "$dx" "$dy" 120 3720 2775 495
+take_calls
+expect_calls "OK at 300 again" "$calls_ok" "$fresh"
+click "$mx" "$my" 1680 1080 855 375
+take_calls
+expect_calls "unlock resets again" "$calls_reset" "$fresh"
+
 # A second tester, headless, while this one holds the card: refused, and nothing sent.
 set +e
 second=$("${run_as[@]}" env LD_LIBRARY_PATH="$recorder" KORVIX_RECORD_FILE="$calls" \
