@@ -103,15 +103,28 @@ late=$(sed -n 's/.* \([0-9]*\) overruns$/\1/p' "$work/short")
 [ "${samples:-0}" -eq 2 ] || { [ "${samples:-0}" -eq 1 ] && [ "${late:-0}" -gt 0 ]; } &&
     ok "--duration 0.001 at 1 ms: samples at 0 and 1 ms, no more" || bad "--duration 0.001: $(cat "$work/short")"
 
+# Waits, up to 30 s, until the file holds at least count lines matching pattern: the monitor
+# flushes at least once a second, so this waits on what was recorded, not on how fast this
+# (perhaps loaded, perhaps sanitized) machine started the program.
+wait_for_lines() {
+    local file=$1 pattern=$2 count=$3 pid=$4
+    for _ in $(seq 300); do
+        [ "$(grep -c -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 # Without --duration it samples until a signal comes; each catchable signal ends it with
 # the files complete, SIGINT and SIGTERM as done (0), the others as the signal (128+n).
 for signal in INT TERM HUP QUIT USR1 ALRM; do
     (exec env -u DISPLAY -u WAYLAND_DISPLAY "$program" monitor --simulated --square A0:4000 --vcd "$work/$signal.vcd" \
         --csv "$work/$signal.csv" >/dev/null 2>&1) &
     pid=$!
-    sleep 0.6
-    if ! kill -0 $pid 2>/dev/null; then
-        bad "SIG$signal: the monitor had already ended"
+    if ! wait_for_lines "$work/$signal.csv" ',A0,' 100 $pid; then
+        bad "SIG$signal: the monitor had ended, or recorded no 100 edges in 30 s"
+        kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
         continue
     fi
     kill -"$signal" $pid; wait $pid; code=$?
@@ -142,7 +155,7 @@ fi
 # Killed outright: what was flushed (at least once a second) is a dump sigrok reads.
 (exec env -u DISPLAY "$program" monitor --simulated --square A0:20000 --vcd "$work/killed.vcd" >/dev/null 2>&1) &
 pid=$!
-sleep 2.5
+wait_for_lines "$work/killed.vcd" '^[01]!$' 100 $pid
 kill -KILL $pid; wait $pid 2>/dev/null
 if [ -s "$work/killed.vcd" ] && [ "$(tail -c 1 "$work/killed.vcd" | od -An -c | tr -d ' ')" = '\n' ] &&
     [ "$(grep -c '^[01]!$' "$work/killed.vcd")" -ge 100 ]; then
