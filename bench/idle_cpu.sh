@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU the tester uses while idle (only its clock ticking), over a span of seconds, from
-# the kernel's own account of the process's time on a CPU.
+# the kernel's own account of the process's time on a CPU: every thread's, not only the
+# main one's (the toolkit has worker threads of its own).
 #
 #   idle_cpu.sh PROGRAM [seconds]      (default 20; QT_QPA_PLATFORM and DISPLAY as set)
 set -euo pipefail
@@ -9,7 +10,7 @@ program=$1 span=${2:-20}
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 sleep 3 # past start-up
-on_cpu() { awk '{print $1}' "/proc/$pid/schedstat"; }
+on_cpu() { cat "/proc/$pid"/task/*/schedstat | awk '{ ns += $1 } END { printf "%d", ns }'; }
 before=$(on_cpu)
 sleep "$span"
 after=$(on_cpu)

@@ -23,12 +23,14 @@ xdisplay=:$(cat "$work/display")
 if $quick; then
     runs=1 ticks=3 clicks=5 autoticks=3 idle=2 min_time=0.01 monitor=1 monitor_memory=1
     settle_rounds=1 headless_runs=1 headless_seconds=0.1 sampler=0.5 sampler_rounds=1
+    autotest=1 autotest_rounds=1
 else
-    runs=20 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5 monitor=10 monitor_memory=600
+    runs=21 ticks=200 clicks=500 autoticks=100 idle=20 min_time=0.5 monitor=10 monitor_memory=600
     settle_rounds=21 headless_runs=101 headless_seconds=2 sampler=10 sampler_rounds=5
+    autotest=20 autotest_rounds=5
 fi
 
-echo "== start-up, exec to the main window first shown"
+echo "== start-up, exec to the main window's first paint done"
 QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" "$build/bench/startup_probe" "$runs"
 # With a session bus, as on a desktop: without one every Qt program spends time trying to
 # reach one.
@@ -43,6 +45,9 @@ unset KORVIX_CARD_LOCK
 echo "== idle, only the clock ticking"
 QT_QPA_PLATFORM=offscreen bench/idle_cpu.sh "$build/bin/korvix-card-tester" "$idle"
 DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/idle_cpu.sh "$build/bin/korvix-card-tester" "$idle"
+echo "== the Auto Test with the simulated card's window and without"
+QT_QPA_PLATFORM=offscreen bench/autotest_cpu.sh "$build" "$autotest" "$autotest_rounds"
+DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb bench/autotest_cpu.sh "$build" "$autotest" "$autotest_rounds"
 echo "== the beat, on the driver's call times"
 QT_QPA_PLATFORM=offscreen "$build/bench/beat_bench" "$ticks"
 echo "== click and tick to card, real input on Xvfb"
