@@ -10,24 +10,108 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using simulated::SimulatedCard;
 
+class PinButton;
+
+// The pins' box. It also keeps what it paints beneath its pins, and the pictures of each
+// lamp over that, so that a pin can paint itself whole and opaque: pins with the same
+// background (all of them, where the box's inside is plain) share one copy of it.
+class PinsBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+    void addPin(PinButton& pin) { pins_.push_back(&pin); }
+
+    // A pin painted without its copy of the box's painting asks for it; the copies are
+    // made once the event loop comes back, after the paint.
+    void backdropsWanted();
+    // The lamp as drawn over whatever is beneath.
+    const QPixmap& lamp(bool high, bool enabled);
+    // The lamp over the box's painting beneath a pin with that backdrop.
+    const QPixmap& picture(int backdrop, bool high, bool enabled);
+    const QImage& backdrop(int backdrop) const {
+        return backdrops_[static_cast<std::size_t>(backdrop)];
+    }
+    void dropBackdrops();
+
+protected:
+    // Whatever changes how the box paints itself reaches it as one of these; a title set
+    // from code sends none, but the title is never beneath a pin.
+    void changeEvent(QEvent* event) override {
+        QGroupBox::changeEvent(event);
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+        case QEvent::LayoutDirectionChange:
+            dropBackdrops();
+            break;
+        case QEvent::ActivationChange:
+            // Only a palette with colours of its own for an inactive window shows it.
+            if (!palette().isEqual(QPalette::Active, QPalette::Inactive)) {
+                dropBackdrops();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QGroupBox::resizeEvent(event);
+        dropBackdrops();
+    }
+
+private:
+    void makeBackdrops();
+    static std::size_t look(bool high, bool enabled) {
+        return (high ? 1U : 0U) | (enabled ? 2U : 0U);
+    }
+
+    std::vector<PinButton*> pins_;
+    bool wanted_ = false;
+    std::vector<QImage> backdrops_;
+    std::vector<std::array<QPixmap, 4>> pictures_; // for each backdrop, made as first shown
+    std::array<QPixmap, 4> lamps_;
+    qreal lampsRatio_ = 0;
+};
+
 // One pin: a round lamp, lit when the pin is high.
+//
+// At every Auto Test tick a few pins change. Drawn as a round lamp over whatever is
+// beneath, each change made the toolkit repaint the box around the pins (its frame and
+// title laid out again) and antialias the circle again: more than the rest of the
+// tester's work at that tick. So, once the box has given it a copy of its painting
+// beneath it, a pin is opaque and paints one picture of its lamp over that copy; nothing
+// behind it is repainted. Until then, and whenever the box's look or the pin's place
+// changes, it is drawn over the box as any button is.
 class PinButton final : public QAbstractButton {
 public:
-    explicit PinButton(QWidget* parent)
-        : QAbstractButton(parent) {
+    explicit PinButton(PinsBox& box)
+        : QAbstractButton(&box)
+        , box_(box) {
         setFixedSize(22, 22);
+        box.addPin(*this);
     }
     void setLevel(bool high) {
         if (high != high_) {
@@ -37,18 +121,142 @@ public:
     }
     bool level() const { return high_; }
 
+    // The box's painting beneath the pin, as one of the box's backdrops; -1 for none.
+    void setBackdrop(int backdrop) {
+        // A pin drawn over the box already shows what its picture shows; one drawn from a
+        // copy for another pixel ratio does not.
+        if (backdrop >= 0 && std::exchange(repaintWithBackdrop_, false)) {
+            update();
+        }
+        backdrop_ = backdrop;
+        ratio_ = devicePixelRatioF();
+        // Set here, after any polish by the style, which clears it for buttons.
+        setAttribute(Qt::WA_OpaquePaintEvent, backdrop >= 0);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(isEnabled() ? Qt::black : Qt::gray, 1));
-        painter.setBrush(high_ ? QColor(255, 200, 0) : QColor(60, 60, 60));
-        painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        const bool enabled = isEnabled();
+        if (backdrop_ >= 0 && ratio_ == devicePixelRatioF()) {
+            painter.drawPixmap(0, 0, box_.picture(backdrop_, high_, enabled));
+            return;
+        }
+        if (backdrop_ >= 0) {
+            // Moved to a screen of another pixel ratio: the old copy, scaled, until the new
+            // one is made.
+            painter.drawImage(rect(), box_.backdrop(backdrop_));
+            repaintWithBackdrop_ = true;
+        }
+        painter.drawPixmap(0, 0, box_.lamp(high_, enabled));
+        box_.backdropsWanted();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QAbstractButton::moveEvent(event);
+        if (backdrop_ >= 0) {
+            box_.dropBackdrops();
+        }
     }
 
 private:
+    PinsBox& box_;
     bool high_ = false;
+    int backdrop_ = -1;
+    qreal ratio_ = 0;
+    bool repaintWithBackdrop_ = false;
 };
+
+void PinsBox::backdropsWanted() {
+    if (!wanted_) {
+        wanted_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { makeBackdrops(); }, Qt::QueuedConnection);
+    }
+}
+
+void PinsBox::dropBackdrops() {
+    for (PinButton* pin : pins_) {
+        pin->setBackdrop(-1);
+    }
+    backdrops_.clear();
+    pictures_.clear();
+}
+
+// Pictures are drawn in images and then made pixmaps: a pixmap that has been painted on
+// keeps a paint engine of its own, some KiB each.
+const QPixmap& PinsBox::lamp(bool high, bool enabled) {
+    if (const qreal ratio = devicePixelRatioF(); ratio != lampsRatio_) {
+        lampsRatio_ = ratio;
+        const QSize size = pins_.empty() ? QSize(22, 22) : pins_.front()->size();
+        for (unsigned i = 0; i < lamps_.size(); ++i) {
+            QImage lamp(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            lamp.setDevicePixelRatio(ratio);
+            lamp.fill(Qt::transparent);
+            QPainter painter(&lamp);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen((i & 2) ? Qt::black : Qt::gray, 1));
+            painter.setBrush((i & 1) ? QColor(255, 200, 0) : QColor(60, 60, 60));
+            painter.drawEllipse(QRect(QPoint(0, 0), size).adjusted(2, 2, -2, -2));
+            painter.end();
+            lamps_[i] = QPixmap::fromImage(std::move(lamp));
+        }
+    }
+    return lamps_[look(high, enabled)];
+}
+
+const QPixmap& PinsBox::picture(int backdrop, bool high, bool enabled) {
+    QPixmap& picture = pictures_[static_cast<std::size_t>(backdrop)][look(high, enabled)];
+    if (picture.isNull()) {
+        QImage image = backdrops_[static_cast<std::size_t>(backdrop)].copy();
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, lamp(high, enabled));
+        painter.end();
+        picture = QPixmap::fromImage(std::move(image));
+    }
+    return picture;
+}
+
+// Through the toolkit's own rendering of the box without its pins, only the strips beneath
+// the rows of pins, and of those only each pin's part is kept.
+void PinsBox::makeBackdrops() {
+    wanted_ = false;
+    backdrops_.clear();
+    pictures_.clear();
+    const qreal ratio = devicePixelRatioF();
+    std::vector<QRect> rows;
+    for (const PinButton* pin : pins_) {
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [pin](const QRect& r) { return r.top() == pin->y(); });
+        if (row == rows.end()) {
+            rows.push_back(pin->geometry());
+        } else {
+            *row |= pin->geometry();
+        }
+    }
+    for (const QRect& row : rows) {
+        // Opaque, as the window's background is: a pin's picture is then copied to the
+        // screen, not blended.
+        QImage strip(row.size() * ratio, QImage::Format_RGB32);
+        strip.setDevicePixelRatio(ratio);
+        strip.fill(Qt::black);
+        render(&strip, QPoint(), QRegion(row), QWidget::DrawWindowBackground);
+        for (PinButton* pin : pins_) {
+            if (pin->y() != row.top()) {
+                continue;
+            }
+            QImage part =
+                strip.copy(QRect((pin->pos() - row.topLeft()) * ratio, pin->size() * ratio));
+            part.setDevicePixelRatio(ratio);
+            auto same = std::find(backdrops_.begin(), backdrops_.end(), part);
+            if (same == backdrops_.end()) {
+                backdrops_.push_back(std::move(part));
+                pictures_.emplace_back();
+                same = backdrops_.end() - 1;
+            }
+            pin->setBackdrop(int(same - backdrops_.begin()));
+        }
+    }
+}
 
 namespace {
 
@@ -96,7 +304,8 @@ SimulatedCardPanel::SimulatedCardPanel(SimulatedCard& card, QWidget* parent)
 
 QWidget* SimulatedCardPanel::buildPins() {
     auto* pinsBox =
-        new QGroupBox(QStringLiteral("Pins (lit = high; click an input to pull it low)"), this);
+        new PinsBox(QStringLiteral("Pins (lit = high; click an input to pull it low)"), this);
+    pinsBox->setObjectName(QStringLiteral("Pins"));
     auto* grid = new QGridLayout(pinsBox);
     for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
         grid->addWidget(new QLabel(QString::number(bit), pinsBox), 0, bit + 1, Qt::AlignCenter);
@@ -106,7 +315,7 @@ QWidget* SimulatedCardPanel::buildPins() {
                         1 + 2 * port, 0);
         for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
             const auto index = static_cast<std::size_t>(port * card::kBitsPerPort + bit);
-            auto* pin = new PinButton(pinsBox);
+            auto* pin = new PinButton(*pinsBox);
             const QString name = QString::fromStdString(card::lineName(int(index)));
             pin->setObjectName(QStringLiteral("Pin") + name);
             connect(pin, &QAbstractButton::clicked, this, [this, port, bit] {
@@ -119,6 +328,11 @@ QWidget* SimulatedCardPanel::buildPins() {
             pins_[index] = pin;
             directions_[index] = direction;
         }
+    }
+    // The pins over the labels: a pin that changes is then checked against fewer
+    // widgets above it before it is painted alone.
+    for (PinButton* pin : pins_) {
+        pin->raise();
     }
     return pinsBox;
 }
@@ -263,40 +477,60 @@ void SimulatedCardPanel::applyFault() {
                                        faultBit_->value())});
 }
 
+// Only what changed is set again: at every Auto Test tick the card reports its writes,
+// and most pins, every direction and the status stay as they were.
 void SimulatedCardPanel::refresh() {
     if (jumper_->currentData().toInt() != card_.base()) {
         const QSignalBlocker quiet(jumper_); // shown, not chosen by the technician
         jumper_->setCurrentIndex(jumper_->findData(int(card_.base())));
     }
     // The plug as the card has it, also where the Card Check fitted it.
-    const QString plug = QString::fromStdString(card_.plug().text());
-    if (cable_->currentData().toString() != plug) {
-        const QSignalBlocker quiet(cable_);
-        if (cable_->findData(plug) < 0) {
-            cable_->addItem(QStringLiteral("Loopback %1").arg(plug), plug);
+    if (const card::Plug plug = card_.plug(); !shownPlug_ || plug != *shownPlug_) {
+        const QString text = QString::fromStdString(plug.text());
+        if (cable_->currentData().toString() != text) {
+            const QSignalBlocker quiet(cable_);
+            if (cable_->findData(text) < 0) {
+                cable_->addItem(QStringLiteral("Loopback %1").arg(text), text);
+            }
+            cable_->setCurrentIndex(cable_->findData(text));
         }
-        cable_->setCurrentIndex(cable_->findData(plug));
+        shownPlug_ = plug;
     }
+    const bool present = card_.present();
     for (int port = 0; port < card::kPortCount; ++port) {
-        const std::uint8_t levels = card_.pinLevels(port);
-        const std::uint8_t outputs = card_.outputMask(port);
+        const Shown now{card_.pinLevels(port), card_.outputMask(port), present};
+        Shown& shown = shown_[static_cast<std::size_t>(port)];
+        if (shownValid_ && now == shown) {
+            continue;
+        }
+        const bool directionsChanged =
+            !shownValid_ || now.outputs != shown.outputs || now.present != shown.present;
         for (int bit = 0; bit < card::kBitsPerPort; ++bit) {
             const auto index = static_cast<std::size_t>(port * card::kBitsPerPort + bit);
-            const bool output = (outputs >> bit) & 1;
-            pins_[index]->setLevel((levels >> bit) & 1);
-            pins_[index]->setEnabled(card_.present() && !output);
+            pins_[index]->setLevel((now.levels >> bit) & 1);
+            if (!directionsChanged) {
+                continue;
+            }
+            const bool output = (now.outputs >> bit) & 1;
+            pins_[index]->setEnabled(present && !output);
             pins_[index]->setToolTip(output
                                          ? QStringLiteral("Output: driven by the card")
                                          : QStringLiteral("Input: click to pull low or release"));
-            directions_[index]->setText(!card_.present() ? QStringLiteral("-")
-                                        : output         ? QStringLiteral("out")
-                                                         : QStringLiteral("in"));
+            directions_[index]->setText(!present ? QStringLiteral("-")
+                                        : output ? QStringLiteral("out")
+                                                 : QStringLiteral("in"));
         }
+        shown = now;
     }
-    status_->setText(card_.present()
-                         ? QStringLiteral("Card at %1 hex, control word %2 hex")
-                               .arg(hex(card_.base()), hex(card_.controlRegister()))
-                         : QStringLiteral("No card present: reads give FF, writes are lost"));
+    const Status status{card_.base(), card_.controlRegister(), present};
+    if (!shownValid_ || status != shownStatus_) {
+        status_->setText(present
+                             ? QStringLiteral("Card at %1 hex, control word %2 hex")
+                                   .arg(hex(status.base), hex(status.control))
+                             : QStringLiteral("No card present: reads give FF, writes are lost"));
+        shownStatus_ = status;
+    }
+    shownValid_ = true;
 }
 
 void SimulatedCardPanel::placeBeside(QWidget& window) {

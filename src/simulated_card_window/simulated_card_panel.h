@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 class QAbstractButton;
 class QComboBox;
@@ -40,6 +42,20 @@ private:
     void connectWiringAndFaults();
     void applyFault();
 
+    // What the window shows of a port, and of the card as a whole.
+    struct Shown {
+        std::uint8_t levels = 0;
+        std::uint8_t outputs = 0;
+        bool present = false;
+        bool operator==(const Shown&) const = default;
+    };
+    struct Status {
+        std::int16_t base = 0;
+        std::uint8_t control = 0;
+        bool present = false;
+        bool operator==(const Status&) const = default;
+    };
+
     simulated::SimulatedCard& card_;
     std::array<PinButton*, card::kLines> pins_{};
     std::array<QLabel*, card::kLines> directions_{};
@@ -53,5 +69,9 @@ private:
     QAbstractButton* square_ = nullptr;
     QAbstractButton* switch_ = nullptr;
     QLabel* status_ = nullptr;
+    std::array<Shown, card::kPortCount> shown_{};
+    std::optional<card::Plug> shownPlug_;
+    Status shownStatus_;
+    bool shownValid_ = false; // nothing shown before the first refresh
     std::atomic<bool> refreshPending_{false};
 };

@@ -12,11 +12,18 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using testing_support::RecordingMessages;
 
@@ -70,6 +77,8 @@ private slots:
     void panelShowsTheProgrammedDirections();
     void itsWindowChangesNoCallTheTesterMakes();
     void theCardChecksFaultsCanBeChosenHere();
+    void pinsShowWhatTheCardCarries();
+    void pinsBoxLooksAsAPlainBox();
 };
 
 void SimulatedCardWindowTest::opensBesideTheMainWindow() {
@@ -202,6 +211,157 @@ void SimulatedCardWindowTest::theCardChecksFaultsCanBeChosenHere() {
     auto* highWins = windows.panel<QAbstractButton>("HighWins");
     QTest::mouseClick(highWins, Qt::LeftButton, {}, QPoint(8, highWins->height() / 2));
     QVERIFY(windows.session.simulatedCard().highWins());
+}
+
+namespace {
+
+QString pinName(int port, int bit) {
+    return QStringLiteral("Pin%1%2").arg(QChar(u'A' + port)).arg(bit);
+}
+
+// What a pin's lamp shows at its centre, as drawn: lit (amber), dark, or neither.
+enum class Lamp { Lit, Dark, Other };
+Lamp lampShown(QWidget& pin) {
+    const QColor centre = pin.grab().toImage().pixelColor(pin.width() / 2, pin.height() / 2);
+    return centre == QColor(255, 200, 0)  ? Lamp::Lit
+           : centre == QColor(60, 60, 60) ? Lamp::Dark
+                                          : Lamp::Other;
+}
+
+// A widget's own painting over its background, without its children.
+QImage ownPainting(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+}
+
+// A gradient drawn over a part rounds a channel a unit apart from the same gradient drawn
+// over the whole; a part taken from the wrong place is many units off.
+bool nearlySame(QRgb a, QRgb b) {
+    const auto near = [](int x, int y) { return std::abs(x - y) <= 2; };
+    return near(qRed(a), qRed(b)) && near(qGreen(a), qGreen(b)) && near(qBlue(a), qBlue(b)) &&
+           qAlpha(a) == qAlpha(b);
+}
+
+// The first pixel of the ring one pixel wide around a pin's lamp where the pin's
+// drawing differs from the box's painting at its place, or an empty text.
+QString ringDifference(QWidget& pin, const QImage& box) {
+    const QImage drawn = pin.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pin.height(); ++y) {
+        for (int x = 0; x < pin.width(); ++x) {
+            const bool ring = x == 0 || y == 0 || x == pin.width() - 1 || y == pin.height() - 1;
+            const QPoint there = pin.pos() + QPoint(x, y);
+            if (ring && !nearlySame(drawn.pixel(x, y), box.pixel(there))) {
+                return QStringLiteral("%1 at %2,%3: %4 where the box shows %5")
+                    .arg(pin.objectName())
+                    .arg(x)
+                    .arg(y)
+                    .arg(drawn.pixel(x, y), 8, 16)
+                    .arg(box.pixel(there), 8, 16);
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// The window redraws only the pins whose state changed; after each change of the card or
+// the bench, every one of the 24 lamps still shows its pin's level, and an input is
+// clickable exactly where the card has one.
+void SimulatedCardWindowTest::pinsShowWhatTheCardCarries() {
+    SimulatedCardWindows windows;
+    windows.lockAndConfirm(false, true, false); // A and C outputs, B inputs
+    windows.startAutoTest();
+    auto& card = windows.session.simulatedCard();
+    auto* fault = windows.panel<QComboBox>("Fault");
+    const auto chooseFault = [fault](const char* text) {
+        fault->setCurrentIndex(fault->findText(QString::fromLatin1(text)));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"a tick", [&] { windows.tick(); }},
+        {"another tick", [&] { windows.tick(); }},
+        {"an input pulled low",
+         [&] { QTest::mouseClick(windows.panel<QAbstractButton>("PinB3"), Qt::LeftButton); }},
+        {"a loopback A to B",
+         [&] {
+             auto* cable = windows.panel<QComboBox>("Cable");
+             cable->setCurrentIndex(cable->findData(QStringLiteral("A-B")));
+         }},
+        {"a tick on the loopback", [&] { windows.tick(); }},
+        {"C0 stuck high",
+         [&] {
+             windows.panel<QComboBox>("FaultPort")->setCurrentIndex(2);
+             chooseFault("Bit stuck high");
+         }},
+        {"no card", [&] { chooseFault("No card present"); }},
+        {"the card back", [&] { chooseFault("None"); }},
+        {"a tick with the card back", [&] { windows.tick(); }},
+    };
+    int litSeen = 0;
+    for (const auto& [what, step] : steps) {
+        step();
+        QCoreApplication::processEvents(); // the window redraws from the event loop
+        for (int port = 0; port < 3; ++port) {
+            const std::uint8_t levels = card.pinLevels(port);
+            const std::uint8_t outputs = card.outputMask(port);
+            for (int bit = 0; bit < 8; ++bit) {
+                const QString name = pinName(port, bit);
+                auto* pin = windows.session.simulatedCardPanel()->findChild<QAbstractButton*>(name);
+                const bool high = (levels >> bit) & 1;
+                QVERIFY2(lampShown(*pin) == (high ? Lamp::Lit : Lamp::Dark),
+                         qPrintable(QStringLiteral("%1 after %2").arg(name, QLatin1String(what))));
+                QVERIFY2(pin->isEnabled() == (card.present() && !((outputs >> bit) & 1)),
+                         qPrintable(QStringLiteral("%1 after %2").arg(name, QLatin1String(what))));
+                litSeen += high;
+            }
+        }
+    }
+    QVERIFY(litSeen > 0);
+    QVERIFY(litSeen < int(steps.size()) * 24);
+}
+
+// A pin draws the box's painting beneath its lamp itself, from a copy; the copy never
+// shows a look the box no longer has, nor a place the pin has left.
+void SimulatedCardWindowTest::pinsBoxLooksAsAPlainBox() {
+    SimulatedCardWindows windows;
+    QWidget* panel = windows.session.simulatedCardPanel();
+    auto* box = windows.panel<QGroupBox>("Pins");
+    QVERIFY(box && QTest::qWaitForWindowExposed(panel));
+    QFont larger = panel->font();
+    larger.setPointSizeF(larger.pointSizeF() + 3);
+    QPalette tinted = panel->palette();
+    tinted.setColor(QPalette::Window, QColor(200, 220, 240));
+    tinted.setColor(QPalette::WindowText, QColor(120, 0, 0));
+    // A background that differs at every place, so a part taken from the wrong place shows.
+    QLinearGradient sweep(0, 0, panel->width(), panel->height());
+    sweep.setColorAt(0, QColor(255, 255, 255));
+    sweep.setColorAt(1, QColor(0, 60, 120));
+    QPalette swept = panel->palette();
+    swept.setBrush(QPalette::Window, QBrush(sweep));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"as shown", [] {}},
+        {"another palette", [&] { panel->setPalette(tinted); }},
+        {"a swept background", [&] { panel->setPalette(swept); }},
+        {"a larger font", [&] { panel->setFont(larger); }},
+        {"a wider window", [&] { panel->resize(panel->width() + 60, panel->height() + 40); }},
+        {"disabled", [&] { box->setEnabled(false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        // The change is painted, and then each pin takes its copy of the box's new look.
+        QTest::qWait(50);
+        QGroupBox plain(box->title(), box->parentWidget());
+        plain.setEnabled(box->isEnabled());
+        plain.setGeometry(box->geometry());
+        const QImage expected = ownPainting(plain);
+        for (QAbstractButton* pin : box->findChildren<QAbstractButton*>()) {
+            const QString difference = ringDifference(*pin, expected);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), difference)));
+        }
+    }
 }
 
 QTEST_MAIN(SimulatedCardWindowTest)
