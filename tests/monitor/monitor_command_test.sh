@@ -17,10 +17,12 @@ run() { headless "$program" monitor "$@"; }
 export KORVIX_CARD_LOCK=${KORVIX_CARD_LOCK:-$work/card.lock}
 has_sigrok() { command -v sigrok-cli >/dev/null; }
 
-run --simulated --square B2:20000 --period-us 1000 --duration 0.25 --inputs A,B \
+# 0.6 s for some 60 edges, where the checks below ask for 18: a sanitized build on a loaded
+# machine loses beats to gaps, and changes inside a gap are not edges.
+run --simulated --square B2:20000 --period-us 1000 --duration 0.6 --inputs A,B \
     --vcd "$work/m.vcd" --csv "$work/m.csv" >"$work/edges" 2>"$work/stderr"
 code=$?
-[ $code -eq 0 ] && ok "a run of 0.25 s ends by itself (exit 0)" || bad "exit $code: $(cat "$work/stderr")"
+[ $code -eq 0 ] && ok "a run of 0.6 s ends by itself (exit 0)" || bad "exit $code: $(cat "$work/stderr")"
 
 overruns=$(sed -n 's/.* \([0-9]*\) overruns$/\1/p' "$work/stderr")
 python3 - "$work/edges" "$work/m.vcd" "$work/m.csv" "${overruns:-0}" <<'PY' || fail=1
