@@ -1,6 +1,7 @@
 #include "driver/card_lock.h"
 
 #include "driver/privilege.h"
+#include "driver/readable.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -61,9 +62,9 @@ std::string holderOf(int fd) {
             std::sscanf(where.c_str(), "%x:%x:%lu", &major, &minor, &inode) == 3 &&
             major == ::major(file.st_dev) && minor == ::minor(file.st_dev) &&
             inode == file.st_ino) {
-            const std::string program = readableName(programOf(pid));
+            const std::string program = readableText(programOf(pid), kReadableNameLimit);
             return (program.empty() ? std::string("a process") : program) + " (process " +
-                   readableName(pid) + ")";
+                   readableText(pid, kReadableNameLimit) + ")";
         }
     }
     return {};
@@ -106,7 +107,8 @@ card::Refusal CardLock::openFile() {
     if (path_.empty() || path_[0] != '/') {
         return card::Refusal::because("The card's lock file must be named by an absolute path, "
                                       "not '" +
-                                      readableName(path_) + "', so the card is not used.");
+                                      readableText(path_, kReadableNameLimit) +
+                                      "', so the card is not used.");
     }
     const auto refused = [this](const std::string& why) {
         return card::Refusal::because("The card's lock file " + path_ + " " + why +
@@ -196,7 +198,8 @@ std::string holderName(HANDLE file) {
                                : std::wstring();
     CloseHandle(process);
     program = program.substr(program.find_last_of(L"\\/") + 1);
-    return (program.empty() ? std::string("a process") : readableName(utf8(program))) +
+    return (program.empty() ? std::string("a process")
+                            : readableText(utf8(program), kReadableNameLimit)) +
            " (process " + std::to_string(pid) + ")";
 }
 
@@ -286,13 +289,5 @@ card::Refusal CardLock::acquire() {
     return {};
 }
 #endif
-
-std::string readableName(std::string_view raw) {
-    std::string shown;
-    for (const char c : raw.substr(0, kReadableNameLimit)) {
-        shown += c >= 0x20 && c < 0x7F ? c : '?';
-    }
-    return raw.size() > kReadableNameLimit ? shown + "..." : shown;
-}
 
 } // namespace driver

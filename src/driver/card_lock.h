@@ -41,10 +41,4 @@ private:
     bool held_ = false;
 };
 
-// A process's name as a refusal may show it: taken from its command line, which any user
-// can make of anything, so only printable ASCII is kept (any other byte shows as '?') and
-// it is cut short. Neither a terminal nor a label can then be made to show something else.
-std::string readableName(std::string_view raw);
-inline constexpr std::size_t kReadableNameLimit = 40;
-
 } // namespace driver

@@ -1,5 +1,7 @@
 #include "driver/library_driver.h"
 
+#include "driver/readable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -367,8 +369,9 @@ std::string LibraryDriver::lastFailure() const {
     if (!out_) {
         return loadError_;
     }
+    // The library's own words go to terminals and labels: whatever bytes it hands back.
     const char* text = error_ ? error_() : nullptr;
-    return text ? text : "";
+    return text ? readableText(text, kReadableFailureLimit) : "";
 }
 
 } // namespace driver

@@ -15,7 +15,8 @@ inline constexpr const char* kDriverLibraryName = "lib8255.so";
 
 // Binds the two calls of the outside driver library. The library is loaded by name at
 // the first call and stays loaded; an optional third export, Last8255Error, gives the
-// last failure's text.
+// last failure's text, which lastFailure hands on cut short and without control
+// characters (readableText).
 class LibraryDriver final : public card::PortDriver {
 public:
     explicit LibraryDriver(std::string name = kDriverLibraryName);

@@ -1,6 +1,7 @@
 // The card's lock: one holder at a time, named to the next as plain words, and taken only
 // on a file it is safe to take it on.
 #include "driver/card_lock.h"
+#include "driver/readable.h"
 
 #include "support/case_names.h"
 
@@ -64,7 +65,7 @@ void PrintTo(const ReadableCase& c, std::ostream* os) {
 class ReadableName : public testing::TestWithParam<ReadableCase> {};
 
 TEST_P(ReadableName, KeepsOnlyPrintableAsciiAndIsCutShort) {
-    EXPECT_EQ(driver::readableName(GetParam().raw), GetParam().shown);
+    EXPECT_EQ(driver::readableText(GetParam().raw, driver::kReadableNameLimit), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
 #include "driver/fallback_driver.h"
 #include "driver/library_driver.h"
+#include "driver/readable.h"
 #include "simulated_card/simulated_card.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,56 @@ TEST(LibraryDriver, PassesTheLibrarysStatusAndFailureText) {
     EXPECT_EQ(driver.lastFailure(), "port access refused");
     fakeHook<void (*)(std::int16_t, const char*)>("FakeFail")(0, "");
 }
+
+// What the library says goes to a terminal or a label as it is handed on: whatever bytes a
+// third party's library returns, it can neither move the cursor, recolour, clear the
+// screen nor reorder the text, nor run on without end.
+struct FailureTextCase {
+    const char* name;
+    std::string raw;
+    std::string shown;
+};
+void PrintTo(const FailureTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LibraryFailureText : public testing::TestWithParam<FailureTextCase> {};
+
+TEST_P(LibraryFailureText, IsHandedOnReadableAndCutShort) {
+    driver::LibraryDriver driver(kFake);
+    ASSERT_TRUE(driver.load());
+    const auto fail = fakeHook<void (*)(std::int16_t, const char*)>("FakeFail");
+    fail(-5, GetParam().raw.c_str());
+    EXPECT_EQ(driver.Out8255(0x303, 0x80), -5);
+    EXPECT_EQ(driver.lastFailure(), GetParam().shown);
+    fail(0, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LibraryFailureText,
+    testing::Values(
+        FailureTextCase{"plain words", "The kernel refused the card's ports 0x300-0x31F.",
+                        "The kernel refused the card's ports 0x300-0x31F."},
+        FailureTextCase{"none", "", ""},
+        FailureTextCase{"colour and reset", "\x1b[31mFAIL\x1b[0m", "?[31mFAIL?[0m"},
+        FailureTextCase{"clear screen and home", "\x1b[2J\x1b[Hok", "?[2J?[Hok"},
+        FailureTextCase{"window title by OSC", "\x1b]0;PASS\x07x", "?]0;PASS?x"},
+        FailureTextCase{"carriage return over the line", "FAIL\rPASS", "FAIL?PASS"},
+        FailureTextCase{"line ends and tabs", "a\nb\tc", "a?b?c"},
+        FailureTextCase{"backspaces", "FAIL\b\b\b\bPASS", "FAIL????PASS"},
+        FailureTextCase{"eight-bit CSI",
+                        "a\x9b"
+                        "2Jb",
+                        "a?2Jb"},
+        FailureTextCase{"delete", "a\x7f", "a?"},
+        FailureTextCase{"UTF-8 right-to-left override", "ab\xe2\x80\xaexe", "ab???xe"},
+        FailureTextCase{"exactly at the limit", std::string(driver::kReadableFailureLimit, 'x'),
+                        std::string(driver::kReadableFailureLimit, 'x')},
+        FailureTextCase{"one over the limit", std::string(driver::kReadableFailureLimit + 1, 'x'),
+                        std::string(driver::kReadableFailureLimit, 'x') + "..."},
+        FailureTextCase{"a megabyte of escapes", std::string(1 << 20, '\x1b'),
+                        std::string(driver::kReadableFailureLimit, '?') + "..."}),
+    testing_support::CaseName{});
 
 TEST(LibraryDriver, AMissingLibrarySaysWhy) {
     driver::LibraryDriver driver("libno-such-8255.so");
