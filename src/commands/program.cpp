@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kProgram = "korvix-card-tester";
+// A start that could not give up the port capability.
+constexpr int kExitRefusedStart = 3;
 
 int say(const std::string& text, int code) {
     std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
@@ -21,12 +23,20 @@ int say(const std::string& text, int code) {
 
 } // namespace
 
-int runProgram(int argc, char* argv[], driver::ProgramStart start, const WindowRunner& windows,
-               std::function<void(QWidget&)> afterShow) {
+int runProgram(int argc, char* argv[], driver::ProgramStart start, const ProgramSeams& seams) {
+    if (start.refused) {
+        return say(start.refused.reason(), kExitRefusedStart);
+    }
     // Read once the capabilities are gone, and before any toolkit starts, so --help and
     // --version need no display. With the port capability the card was taken at start
     // (the lock, then the library); without it, at the first card access.
-    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    if (line.action != CommandLine::Action::Error && seams.refusal) {
+        if (std::string why = seams.refusal(line); !why.empty()) {
+            line.action = CommandLine::Action::Error;
+            line.error = std::move(why);
+        }
+    }
     // Every ending signal ends a run by its own path, from here on.
     shutdown::install();
     std::unique_ptr<driver::RealCard> realCard = std::move(start.card);
@@ -35,7 +45,8 @@ int runProgram(int argc, char* argv[], driver::ProgramStart start, const WindowR
     }
     switch (line.action) {
     case CommandLine::Action::Help:
-        if (const card::Refusal refused = files::print(helpText(kProgram, line.help))) {
+        if (const card::Refusal refused =
+                files::print(helpText(kProgram, line.help) + seams.helpNote)) {
             return say(refused.reason(), kExitNotWritten);
         }
         return 0;
@@ -55,9 +66,16 @@ int runProgram(int argc, char* argv[], driver::ProgramStart start, const WindowR
     case CommandLine::Action::Run:
         break;
     }
-    WindowStart windowStart{line.windows, std::move(realCard), start.grantAtStart,
-                            std::move(afterShow)};
-    return windows(windowStart);
+    WindowStart windowStart{line.windows, std::move(realCard), start.grantAtStart, seams.afterShow};
+    return seams.windows(windowStart);
+}
+
+int runProgram(int argc, char* argv[], driver::ProgramStart start, const WindowRunner& windows,
+               std::function<void(QWidget&)> afterShow) {
+    return runProgram(
+        argc, argv, std::move(start),
+        ProgramSeams{
+            .windows = windows, .afterShow = std::move(afterShow), .helpNote = {}, .refusal = {}});
 }
 
 int runWindowsModule(WindowStart& start) {

@@ -3,25 +3,20 @@
 // prompt runs the headless commands here, with their output, exit codes and Ctrl+C,
 // while a GUI program would leave cmd.exe waiting for nothing; started for the windows
 // (no subcommand), it starts the .exe beside it with the same arguments and returns.
-#include "commands/check_command.h"
-#include "commands/command_line.h"
-#include "commands/monitor_command.h"
-#include "driver/real_card.h"
+// The command line is the one program's (runProgram); only what Windows needs is here.
+#include "commands/program.h"
+#include "driver/privilege.h"
 #include "driver/windows_text.h"
-#include "version/version.h"
 #include "win32_app/safe_search.h"
 
 #include <windows.h>
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr const char* kProgram = "korvix-card-tester";
 
 // Set once the command has left the card as it must (all input) and returned.
 HANDLE commandDone = nullptr;
@@ -68,7 +63,7 @@ int startWindows(int argc, wchar_t** argv) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
-        std::fprintf(stderr, "%s: %s could not be started (Windows error %lu)\n", kProgram,
+        std::fprintf(stderr, "korvix-card-tester: %s could not be started (Windows error %lu)\n",
                      driver::utf8(program).c_str(), GetLastError());
         return 1;
     }
@@ -82,48 +77,42 @@ constexpr const char* kWindowsNote =
     "\nOn Windows: PDF reports are not built yet (--report takes FILE.html); the Card Check\n"
     "and Input Monitor windows are not built yet; the windows are korvix-card-tester.exe's.\n";
 
+std::string refusedOnWindows(const CommandLine& line) {
+    if (line.action == CommandLine::Action::Check && endsWith(line.check.report, ".pdf")) {
+        return "--report: PDF reports are not built on Windows yet; use FILE.html";
+    }
+    return {};
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     win32_app::searchSafeFoldersOnly();
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.push_back(driver::utf8(argv[i]));
+    // The one entry reads the command line in UTF-8, as on Linux.
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        words.push_back(driver::utf8(argv[i]));
     }
-    CommandLine line = parseCommandLine(arguments);
-    if (line.action == CommandLine::Action::Check && endsWith(line.check.report, ".pdf")) {
-        line.action = CommandLine::Action::Error;
-        line.error = "--report: PDF reports are not built on Windows yet; use FILE.html";
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
     }
-    switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs((helpText(kProgram, line.help) + kWindowsNote).c_str(), stdout);
-        return 0;
-    case CommandLine::Action::Version:
-        std::printf("%s\n", version::kProgramAndNumber);
-        return 0;
-    case CommandLine::Action::Error:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, line.error.c_str(), kProgram);
-        return kExitUsage;
-    case CommandLine::Action::Run:
-        return startWindows(argc, argv);
-    case CommandLine::Action::Check:
-    case CommandLine::Action::Monitor:
-        break;
-    }
+    pointers.push_back(nullptr);
+    char** arguments = pointers.data();
+
     commandDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-    auto realCard = std::make_unique<driver::RealCard>();
-    int code = 0;
-    if (line.action == CommandLine::Action::Check) {
-        code = runCheckCommand(line.check, std::move(realCard));
-    } else {
-        // The sampler sleeps to just before each beat: at the system timer's usual 15.6 ms
-        // its beats of 1 ms and less would all be late. 1 ms while the monitor runs.
-        timeBeginPeriod(1);
-        code = runMonitorCommand(line.monitor, std::move(realCard));
-        timeEndPeriod(1);
-    }
+    // The monitor's sampler sleeps to just before each beat: at the system timer's usual
+    // 15.6 ms its beats of 1 ms and less would all be late. 1 ms while this program runs.
+    timeBeginPeriod(1);
+    const ProgramSeams seams{
+        .windows = [argc, argv](WindowStart&) { return startWindows(argc, argv); },
+        .afterShow = {},
+        .helpNote = kWindowsNote,
+        .refusal = refusedOnWindows,
+    };
+    const int code = runProgram(argc, arguments, driver::startProgram(argc, arguments), seams);
+    timeEndPeriod(1);
     SetEvent(commandDone);
     return code;
 }
