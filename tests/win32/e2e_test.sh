@@ -10,6 +10,11 @@
 #
 # TESTS_BUILD_DIR holds inspector.exe and recording_driver/8255.dll. Under wine, not
 # Windows: wine's window manager is none, its fonts stand in for the designed faces.
+# The program takes each click and key in its own time, later under load, and under wine
+# without a window manager hiding a window keeps it busy for two seconds. So after each
+# step the test waits for what that step does to show (inspector wait: a control's state,
+# a window shown or gone, read once the program is taking input again), or for the calls
+# it makes to reach the DLL; never for a fixed time alone.
 set -euo pipefail
 installer=$(realpath "$1") tests=$(realpath "$2") prefix=$(realpath -m "$3") artifacts=$(realpath -m "$4")
 mkdir -p "$artifacts"
@@ -51,7 +56,19 @@ for program in korvix-card-tester.exe korvix-card-tester.com; do
         failed "$program needs $(echo "$others" | tr '\n' ' ')"; fi
 done
 cp "$tests/recording_driver/8255.dll" "$folder/"
-inspector() { wine "$(winepath -w "$tests/inspector.exe")" "$@" | tr -d '\r'; }
+inspector_exe=$(winepath -w "$tests/inspector.exe")
+inspector() { wine "$inspector_exe" "$@" | tr -d '\r'; }
+# Waits until a control reads a value or a window is shown or gone (inspector wait's
+# arguments after the seconds); when it never does, says so with what it last read and
+# ends the test, whose later steps would only fail after it.
+await() { # what title (main|dialog name field value | shown|gone)
+    local what=$1
+    shift
+    if ! inspector wait 30 "$@" 2>"$work/wait.err"; then
+        failed "$what: $(cat "$work/wait.err")"
+        exit 1
+    fi
+}
 
 calls=$work/calls.log
 : >"$calls"
@@ -61,19 +78,13 @@ pids+=($!)
 
 main_title="Korvix Card Tester (Alpha Version)"
 dialog_title="Korvix Card Setting"
-origin() { # title -> "x y" of its client area on the screen, once it is shown
-    local line
-    for _ in $(seq 200); do
-        line=$(inspector windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4; exit }')
-        [ -n "$line" ] && { echo "$line"; return 0; }
-        sleep 0.1
-    done
-    return 1
+origin() { # title -> "x y" of its client area on the screen, once it is shown and taking input
+    inspector wait 30 "$1" shown 2>/dev/null || return 1
+    inspector windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4; exit }'
 }
 # Clicks the centre of a control given in twips (left top width height) inside a window.
 click() { # origin_x origin_y left top width height
     xdotool mousemove $(( $1 + ($3 + $5 / 2) / 15 )) $(( $2 + ($4 + $6 / 2) / 15 )) click 1
-    sleep 0.4
 }
 shot() { # title file: the window's client area
     local x y w h
@@ -86,11 +97,10 @@ control() { # title main|dialog name -> its inspector line without the name
 seen=0
 fresh=""
 # The calls since the last look, into $fresh, once at least N have come (wine may take a
-# moment to hand a click on) and no more come for a moment.
+# while to hand a click on) and no more come for a moment.
 take_calls() { # N
-    local count=-1
-    for _ in $(seq 50); do
-        [ "$(( $(wc -l <"$calls") - seen ))" -ge "${1:-0}" ] && break
+    local count=-1 deadline=$((SECONDS + 30))
+    while [ "$(( $(wc -l <"$calls") - seen ))" -lt "${1:-0}" ] && [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.1
     done
     while [ "$count" != "$(wc -l <"$calls")" ]; do count=$(wc -l <"$calls"); sleep 0.3; done
@@ -120,9 +130,10 @@ expect "the port panels hidden at start" "0 0 0 0 0 0" \
 # Type the address and press Enter: the settings dialog opens, nothing is written.
 click "$mx" "$my" 240 1080 1215 360
 xdotool type --delay 80 300
+await "300 typed into the address box" "$main_title" main Text1 text 300
 xdotool key Return
 read -r dx dy < <(origin "$dialog_title") || { failed "the settings dialog never showed"; exit 1; }
-sleep 0.3
+sleep 0.3 # for the picture only: the dialog painted
 shot "$dialog_title" win32-settings-dialog.png
 take_calls
 expect "locking writes nothing" "$calls_lock" "$fresh"
@@ -133,36 +144,44 @@ expect "the dialog's title font" "Tahoma|12|bold|italic" "$(control "$dialog_tit
 
 # Port C input, OK: the control word, then the outputs' LEDs written back.
 click "$dx" "$dy" $((120 + 1560)) $((2640 + 280)) 975 375
+await "port C's Input chosen" "$dialog_title" dialog Option6 checked 1
 click "$dx" "$dy" 120 3720 2775 495
 take_calls 3
+await "the dialog closed by OK" "$dialog_title" gone
+await "the Auto Test button shown by OK" "$main_title" main Command25 visible 1
 expect "OK programs 137 at 303" "$calls_ok" "$fresh"
 expect "A and B show their bits, C its display, the credits gone" "1 1 0 0 0 1 0" \
     "$(for f in Frame1 Frame2 Frame3 Frame4 Frame5 Frame6 Label3; do control "$main_title" main $f | cut -f7; done | tr '\n' ' ' | sed 's/ $//')"
 
 # Bit 0 of port A, then bit 7 of port B (Command9).
 click "$mx" "$my" $((240 + 240)) $((1560 + 600)) 495 165
+await "bit 0 of port A lit" "$main_title" main Shape1 text 0
 click "$mx" "$my" $((240 + 240 + 4200)) $((2760 + 600)) 495 165
+await "bit 7 of port B lit" "$main_title" main Shape9 text 0
 take_calls 2
 expect "bit buttons write their port" "$calls_bits" "$fresh"
 expect "their LEDs lit (fill style 0), the others dark" "0 1 0" \
     "$(for s in Shape1 Shape2 Shape9; do control "$main_title" main $s | cut -f2; done | tr '\n' ' ' | sed 's/ $//')"
 shot "$main_title" win32-main-window-bits.png
 
-# Auto Test for a little over two seconds, then stop.
+# Auto Test from its first tick for two seconds more, then stop: at 500 ms a beat, four
+# ticks at least by then.
 click "$mx" "$my" 240 5040 5175 375
-sleep 2.3
+await "the Auto Test's first tick" "$main_title" main Command25 text "Stop (*"
 expect "the display of C shows 255 - 0F" "240" "$(control "$main_title" main Text4 | cut -f2)"
+sleep 2 # the time the ticks are counted over, not a wait for the program
 shot "$main_title" win32-main-window-auto-test.png
 click "$mx" "$my" 240 5040 5175 375
-take_calls 12
+await "the button reads Auto Test again" "$main_title" main Command25 text "Auto Test"
+take_calls 15
 ticks=$(( $(echo "$fresh" | wc -l) / 3 - 1 ))
-[ "$ticks" -ge 3 ] || failed "only $ticks Auto Test ticks in 2.3 s"
+[ "$ticks" -ge 4 ] || failed "only $ticks Auto Test ticks in the two seconds after the first"
 expect "Auto Test: $ticks ticks, then the reset" "$(calls_auto_test "$ticks")" "$fresh"
-expect "the button reads Auto Test again" "Auto Test" "$(control "$main_title" main Command25 | cut -f2)"
 
 # Unlock: the reset once more, and the box is editable again.
 click "$mx" "$my" 1680 1080 855 375
 take_calls 3
+await "the toggle reads Locked after unlocking" "$main_title" main Check1 text Locked
 expect "unlock resets" "$calls_reset" "$fresh"
 expect "Text1 enabled again, the toggle Locked" "1 Locked" \
     "$(echo "$(control "$main_title" main Text1 | cut -f8) $(control "$main_title" main Check1 | cut -f2)")"
@@ -175,24 +194,27 @@ dismiss() { # title
     read -r x y < <(origin "$1")
     read -r bx by bw bh < <(inspector controls "$1" dialog | awk -F'\t' '$2 == "Button" && $3 == "OK" { print $4, $5, $6, $7; exit }')
     xdotool mousemove $((x + bx + bw / 2)) $((y + by + bh / 2)) click 1
-    sleep 0.4
+    await "the box '$1' closed by its OK" "$1" gone
 }
 box_text() { inspector controls "$1" dialog | awk -F'\t' '$2 == "Static" && $3 != "" { print $3; exit }'; }
 box_icon() { inspector controls "$1" dialog | awk -F'\t' '$12 == "icon" && $8 == 1 { n++ } END { print n + 0 }'; }
 clear_address() {
     click "$mx" "$my" 240 1080 1215 360
     xdotool key End BackSpace BackSpace BackSpace
+    await "the address box emptied" "$main_title" main Text1 text ""
 }
 # The main window's: a range failure, titled "Error !@#$%" with the information icon.
 main_box='Error !@#$%'
 clear_address
 xdotool type --delay 80 400
+await "400 typed into the address box" "$main_title" main Text1 text 400
 xdotool key Return
 if origin "$main_box" >/dev/null; then
     expect "the range message's text" 'Port out of range !@#$%\nRange: 300 - 31F' "$(box_text "$main_box")"
     expect "the main window's box has its icon" "1" "$(box_icon "$main_box")"
     shot "$main_box" win32-range-message.png
     dismiss "$main_box"
+    await "the toggle reads Locked after the range message" "$main_title" main Check1 text Locked
     expect "after the range message the box is empty, the toggle Locked" " Locked" \
         "$(echo "$(control "$main_title" main Text1 | cut -f2) $(control "$main_title" main Check1 | cut -f2)")"
 else
@@ -202,6 +224,7 @@ fi
 # shows) and with no icon; nothing is written.
 click "$mx" "$my" 240 1080 1215 360
 xdotool type --delay 80 300
+await "300 typed into the address box" "$main_title" main Text1 text 300
 xdotool key Return
 read -r dx dy < <(origin "$dialog_title") || failed "the settings dialog did not show again"
 take_calls
@@ -234,16 +257,29 @@ expect "the simulated card's notice" "Simulated card (--simulated) 1" \
     "$(control "$main_title" main CardNotice | cut -f2,7 | tr '\t' ' ')"
 click "$mx" "$my" 240 1080 1215 360
 xdotool type --delay 80 300
+await "300 typed into the address box" "$main_title" main Text1 text 300
 xdotool key Return
-read -r dx dy < <(origin "$dialog_title")
+read -r dx dy < <(origin "$dialog_title") || { failed "the settings dialog did not show"; exit 1; }
 click "$dx" "$dy" $((120 + 1560)) $((1680 + 280)) 975 375 # B input
+await "port B's Input chosen" "$dialog_title" dialog Option4 checked 1
 click "$dx" "$dy" 120 3720 2775 495
+await "the dialog closed by OK" "$dialog_title" gone
+await "the Auto Test button shown by OK" "$main_title" main Command25 visible 1
 click "$mx" "$my" 240 5040 5175 375 # the Auto Test counts on A and reads B
-sleep 1.3
-lines=$(inspector controls "$main_title" main)
-step=$(awk -F'\t' '$1 == "Command25" { print $3 }' <<<"$lines" | sed -n 's/^Stop (\([0-9]*\) of 255)$/\1/p')
-shown=$(awk -F'\t' '$1 == "Text3" { print $3 }' <<<"$lines")
-if [ -n "$step" ] && [ "$step" -ge 1 ] && [ "$((step + shown))" -eq 255 ]; then
+await "the Auto Test's first tick" "$main_title" main Command25 text "Stop (*"
+# A's count from the button's caption, read before and after B's display: a tick between
+# the reads changes the caption, and the look is taken again. One tick writes A, then
+# reads B and shows it, so one look between two ticks sees both of the same tick.
+step="" shown=""
+for _ in $(seq 20); do
+    mapfile -t texts < <(inspector texts "$main_title" main Command25 Text3 Command25)
+    if [ "${#texts[@]}" -eq 3 ] && [ "${texts[0]}" = "${texts[2]}" ]; then
+        step=$(sed -n 's/^Stop (\([0-9]*\) of 255)$/\1/p' <<<"${texts[0]}")
+        shown=${texts[1]}
+        break
+    fi
+done
+if [[ $step =~ ^[0-9]+$ && $shown =~ ^[0-9]+$ ]] && [ "$step" -ge 1 ] && [ "$((step + shown))" -eq 255 ]; then
     ok "B reads A's count $step through the loopback plug, shown as 255 minus it ($shown)"
 else
     failed "B through the plug: the Auto Test at '$step', B shows '$shown'"
@@ -285,7 +321,10 @@ seen=0
 KORVIX_RECORD_FILE=$(winepath -w "$calls") wine "$com" monitor --period-us 100000 \
     >"$work/monitor.out" 2>"$work/monitor.err" &
 monitor=$!
-sleep 2
+# Ctrl+C once it samples (its handlers are in place before its first call), and after a
+# few samples.
+deadline=$((SECONDS + 30))
+while [ "$(wc -l <"$calls")" -lt 4 ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 kill -INT "$monitor"
 set +e
 wait "$monitor"

@@ -38,6 +38,14 @@ inline std::wstring textOf(HWND window) {
     return text;
 }
 
+// A top-level window's title, as Windows keeps it: read without a message to the program,
+// so that it answers at once while the program is busy.
+inline std::wstring titleOf(HWND window) {
+    wchar_t text[1024] = L"";
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
 struct Found {
     HWND top;
     std::vector<Control>* controls;

@@ -9,6 +9,20 @@
 //   inspector click TITLE main|dialog NAME
 //                              clicks that button by message (BM_CLICK), for a control another
 //                              window covers where there is no window manager to move it
+//   inspector texts TITLE main|dialog NAME...
+//                              the named controls' texts, one per line, read in that order
+//   inspector wait SECONDS TITLE main|dialog NAME FIELD VALUE
+//                              waits until that control's FIELD (text, visible, enabled or
+//                              checked) reads VALUE, looking every 10 ms; a VALUE ending in *
+//                              matches a text that begins with the rest. Exit 1 at SECONDS,
+//                              saying what it last read
+//   inspector wait SECONDS TITLE shown|gone
+//                              waits until a window titled TITLE is shown, or none is
+// A click or a key is taken by the program in its own time, later under load, and under
+// wine without a window manager hiding a window keeps the program busy for two seconds
+// (wine waits that long for a window manager to withdraw it). So the test waits for what
+// it did to show, and a wait is met only once the program is back in its message loop:
+// a click sent while it is still busy may be lost.
 // Fields are tab-separated, texts in UTF-8 with line ends shown as \n; exit 1 when no window
 // has the title.
 #include "inspect.h"
@@ -17,6 +31,7 @@
 #include "win32_window/layout_specs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -46,7 +61,7 @@ void printWindow(HWND window) {
     ClientToScreen(window, &origin);
     wchar_t name[128] = L"";
     GetClassNameW(window, name, 128);
-    std::printf("%s\t%s\t%ld\t%ld\t%ld\t%ld\n", utf8(inspect::textOf(window)).c_str(),
+    std::printf("%s\t%s\t%ld\t%ld\t%ld\t%ld\n", utf8(inspect::titleOf(window)).c_str(),
                 utf8(name).c_str(), origin.x, origin.y, client.right, client.bottom);
 }
 
@@ -79,12 +94,111 @@ struct Search {
 // top-level window of the same title first.
 BOOL CALLBACK findTitled(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<Search*>(data);
-    if (IsWindowVisible(window) && inspect::textOf(window) == search->title &&
+    if (IsWindowVisible(window) && inspect::titleOf(window) == search->title &&
         GetWindow(window, GW_CHILD)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
+}
+
+HWND titled(const wchar_t* title) {
+    Search search{title, nullptr};
+    EnumWindows(findTitled, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct ById {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK findId(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<ById*>(data);
+    if (GetDlgCtrlID(window) == search->id) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The control's field as the controls verb prints it, "(no control)" when there is none.
+// Only that field is read: a look every 10 ms must not keep the program busy.
+std::string fieldOf(HWND window, bool main, const std::string& name, const std::wstring& field) {
+    const int count = main ? forms::kMainControlCount : forms::kDialogControlCount;
+    ById search{0, nullptr};
+    for (int index = 0; index < count && !search.found; ++index) {
+        if (name == designerName(win32::kFirstControlId + index, main)) {
+            search.id = win32::kFirstControlId + index;
+            EnumChildWindows(window, findId, reinterpret_cast<LPARAM>(&search));
+        }
+    }
+    HWND control = search.found;
+    if (!control) {
+        return "(no control)";
+    }
+    if (field == L"text") {
+        return utf8(inspect::textOf(control));
+    }
+    if (field == L"visible") {
+        return IsWindowVisible(control) ? "1" : "0";
+    }
+    if (field == L"enabled") {
+        return IsWindowEnabled(control) ? "1" : "0";
+    }
+    if (field == L"checked") {
+        return std::to_string(SendMessageW(control, BM_GETCHECK, 0, 0));
+    }
+    return "(no field " + utf8(field) + ")";
+}
+
+bool matches(const std::string& seen, const std::string& wanted) {
+    if (!wanted.empty() && wanted.back() == '*') {
+        return seen.compare(0, wanted.size() - 1, wanted, 0, wanted.size() - 1) == 0;
+    }
+    return seen == wanted;
+}
+
+// True once the window's thread has taken every message sent before this one: it is
+// waiting for input again, not inside a handler.
+bool responsive(HWND window) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 250, &result) != 0;
+}
+
+int waitFor(int argc, wchar_t** argv) {
+    const DWORD limit = DWORD(_wtof(argv[2]) * 1000);
+    const wchar_t* title = argv[3];
+    const std::wstring what = argv[4];
+    const bool forWindow = argc == 5 && (what == L"shown" || what == L"gone");
+    if (!forWindow && !(argc == 8 && (what == L"main" || what == L"dialog"))) {
+        return 2;
+    }
+    const DWORD start = GetTickCount();
+    std::string seen;
+    for (;;) {
+        HWND window = titled(title);
+        if (forWindow) {
+            if (window ? what == L"shown" && responsive(window) : what == L"gone") {
+                return 0;
+            }
+            seen = window ? "shown" : "gone";
+        } else if (window && !responsive(window)) {
+            seen = "(busy)";
+        } else if (window) {
+            seen = fieldOf(window, what == L"main", utf8(argv[5]), argv[6]);
+            if (matches(seen, utf8(argv[7]))) {
+                return 0;
+            }
+        } else {
+            seen = "(no window)";
+        }
+        if (GetTickCount() - start >= limit) {
+            std::fprintf(stderr, "waited %.1f s; last read: %s\n", limit / 1000.0, seen.c_str());
+            return 1;
+        }
+        Sleep(10);
+    }
 }
 
 } // namespace
@@ -94,12 +208,28 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(printIfTitled, 0);
         return 0;
     }
+    if (argc >= 5 && std::wcscmp(argv[1], L"texts") == 0) {
+        HWND window = titled(argv[2]);
+        if (!window) {
+            std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
+            return 1;
+        }
+        for (int i = 4; i < argc; ++i) {
+            std::printf("%s\n",
+                        fieldOf(window, std::wcscmp(argv[3], L"main") == 0, utf8(argv[i]), L"text")
+                            .c_str());
+        }
+        return 0;
+    }
+    if (argc >= 5 && std::wcscmp(argv[1], L"wait") == 0) {
+        if (const int code = waitFor(argc, argv); code != 2) {
+            return code;
+        }
+    }
     if (argc == 5 && std::wcscmp(argv[1], L"click") == 0) {
-        Search search{argv[2], nullptr};
-        EnumWindows(findTitled, reinterpret_cast<LPARAM>(&search));
         const bool main = std::wcscmp(argv[3], L"main") == 0;
         const std::string wanted = utf8(argv[4]);
-        for (const inspect::Control& c : inspect::controls(search.found)) {
+        for (const inspect::Control& c : inspect::controls(titled(argv[2]))) {
             if (wanted == designerName(c.id, main)) {
                 SendMessageW(c.handle, BM_CLICK, 0, 0);
                 return 0;
@@ -110,9 +240,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc == 4 && std::wcscmp(argv[1], L"controls") == 0) {
         const bool main = std::wcscmp(argv[3], L"main") == 0;
-        Search search{argv[2], nullptr};
-        EnumWindows(findTitled, reinterpret_cast<LPARAM>(&search));
-        HWND window = search.found;
+        HWND window = titled(argv[2]);
         if (!window) {
             std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
             return 1;
@@ -134,7 +262,10 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     std::fputs("usage: inspector windows | inspector controls TITLE main|dialog | "
-               "inspector click TITLE main|dialog NAME\n",
+               "inspector click TITLE main|dialog NAME | "
+               "inspector texts TITLE main|dialog NAME... | "
+               "inspector wait SECONDS TITLE main|dialog NAME FIELD VALUE | "
+               "inspector wait SECONDS TITLE shown|gone\n",
                stderr);
     return 2;
 }
