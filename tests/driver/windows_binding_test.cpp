@@ -72,6 +72,9 @@ TEST_P(ExportNames, CallsWithStdcallAndSixteenBitValues) {
     hook<void (*)(std::int16_t, const char*)>(dll, "FakeFail")(-7, "refused");
     EXPECT_EQ(driver.Out8255(0x303, 0x80), -7);
     EXPECT_EQ(driver.lastFailure(), "refused");
+    // The DLL's words reach a console as they are handed on: no escape, no line end.
+    hook<void (*)(std::int16_t, const char*)>(dll, "FakeFail")(-7, "\x1b[2Jport\r\nfailed");
+    EXPECT_EQ(driver.lastFailure(), "?[2Jport??failed");
     hook<void (*)(std::int16_t, const char*)>(dll, "FakeFail")(0, "");
 }
 
