@@ -93,6 +93,7 @@ void settleTimes(int rounds) {
                 rounds);
     const check::CardCheck::Settle plainSleep = [](int us) {
         std::this_thread::sleep_for(std::chrono::microseconds(us));
+        return true;
     };
     for (const int us : {100, 250, 1000}) {
         std::vector<double> exact;

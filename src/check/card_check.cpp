@@ -434,10 +434,12 @@ bool CardCheck::driverFailed(const std::string& what) {
     return false;
 }
 
-void CardCheck::settle(int microseconds) {
-    if (settle_ && microseconds > 0) {
-        settle_(microseconds);
+bool CardCheck::settle(int microseconds) {
+    if (settle_ && microseconds > 0 && !settle_(microseconds)) {
+        cutShort_ = true;
+        return false;
     }
+    return true;
 }
 
 bool CardCheck::probeGroup(card::Group group) {
@@ -460,7 +462,9 @@ bool CardCheck::probeGroup(card::Group group) {
         if (!write(map[port], pattern) || !write(map[other], complement)) {
             return false;
         }
-        settle(options_.settleMicroseconds);
+        if (!settle(options_.settleMicroseconds)) {
+            return false;
+        }
         ++result_.probeVectors;
         std::uint32_t word = 0;
         for (const card::Port p : card::kPorts) {
@@ -678,8 +682,9 @@ bool CardCheck::step() {
     if (finished_) {
         return false;
     }
-    if (!cancelReason_.empty()) {
-        end(Verdict::NotTested, cancelReason_);
+    if (!cancelReason_.empty() || cutShort_) {
+        end(Verdict::NotTested,
+            cancelReason_.empty() ? "stopped: the program was asked to end" : cancelReason_);
         return false;
     }
     if (probe_) {
@@ -711,7 +716,7 @@ bool CardCheck::step() {
             ++result_.vectors;
         }
         updateProgress();
-        return applied;
+        return !finished_; // a driver failure has ended it; a settle cut short ends it next
     }
     if (marginStep()) {
         updateProgress();
@@ -756,7 +761,9 @@ bool CardCheck::applyVector(Phase& phase, const Vector& vector, int settleUs,
             return false;
         }
     }
-    settle(settleUs);
+    if (!settle(settleUs)) {
+        return false;
+    }
     std::uint32_t read = 0;
     for (const card::Port port : card::kPorts) {
         if (readMask & card::portLines(port)) {

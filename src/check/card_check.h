@@ -154,7 +154,10 @@ public:
         int settleMicroseconds = kDefaultSettleMicroseconds;
         int repeat = 1;
     };
-    using Settle = std::function<void(int microseconds)>;
+    // Waits the microseconds between writing and reading. False when it was cut short
+    // because the run is to end: the readings after it are not used, and the check ends at
+    // its next step, not tested, for the reason cancel() gave by then.
+    using Settle = std::function<bool(int microseconds)>;
 
     CardCheck(card::PortDriver& driver, Options options, Settle settle = nullptr);
     ~CardCheck();
@@ -204,7 +207,7 @@ private:
     bool write(std::int16_t port, std::int16_t value);
     std::optional<std::int16_t> read(std::int16_t port);
     bool driverFailed(const std::string& what);
-    void settle(int microseconds);
+    bool settle(int microseconds);
 
     card::PortDriver& driver_;
     Options options_;
@@ -220,6 +223,7 @@ private:
     bool finished_ = false;
     double progress_ = 0;
     std::string cancelReason_;
+    bool cutShort_ = false; // a settle ended early: nothing more is read
     std::array<bool, card::kLines> intermittent_{};
     std::array<std::string, card::kLines> marginal_{};
     std::uint32_t latchKept_ = 0;

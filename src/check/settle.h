@@ -8,8 +8,10 @@ namespace check {
 // monotonic clock with this thread's timer slack at its least (put back afterwards, so a
 // window's event loop keeps its own), waking a little early and spinning the last
 // microseconds on the clock. Elsewhere, where a sleep can wake a scheduler tick late, it
-// sleeps only the part of a wait longer than a tick and spins the rest. The check takes
-// its settle injected, so a program with a better clock of its own gives its own.
-void settleFor(int microseconds);
+// sleeps only the part of a wait longer than a tick and spins the rest. A long wait ends
+// at once when an ending signal comes (shutdown::sleepUntil): false then, the lines not
+// settled; true when it waited the whole time. The check takes its settle injected, so a
+// program with a better clock of its own gives its own.
+bool settleFor(int microseconds);
 
 } // namespace check

@@ -39,6 +39,10 @@ QString q(const std::string& text) {
 // What the plug list offers for the plug the probe finds.
 const QString kAutomatic = QStringLiteral("auto");
 
+// A step of the check this long or longer is followed by a pause of a millisecond, for
+// input that came during it; shorter ones follow each other at once.
+constexpr auto kLongStep = std::chrono::milliseconds(10);
+
 // The failing pins, at most this many lines beside the verdict; the table has them all.
 constexpr int kFailingLines = 4;
 
@@ -420,7 +424,7 @@ void CardCheckWindow::start() {
     stop_->setEnabled(true);
     stop_->setFocus();
     showPins();
-    stepper_->start();
+    stepper_->start(0);
 }
 
 void CardCheckWindow::stop(const std::string& why) {
@@ -435,7 +439,13 @@ void CardCheckWindow::stepOnce() {
     if (!check_) {
         return;
     }
+    const auto began = std::chrono::steady_clock::now();
     const bool more = check_->step();
+    // A step holds the event loop for its settle, the margin pass's up to a second. With
+    // the next step due at once it would run before the key or click that came meanwhile
+    // (the timers are served first), and Stop would wait for a second step; a moment's
+    // delay after a long step lets input go first.
+    stepper_->setInterval(std::chrono::steady_clock::now() - began >= kLongStep ? 1 : 0);
     // The check's progress never goes back; nor does the bar.
     progress_->setValue(std::max(progress_->value(), int(check_->progress() * 100)));
     record_.result = check_->result();

@@ -293,6 +293,67 @@ TEST(CardCheck, ACancelledCheckLeavesEveryPortAnInputAndNoPinPassed) {
     }
 }
 
+// A settle cut short (an ending signal came during it) at every settle of the check, the
+// probe's, the vectors' and the margin pass's: nothing is read after it, the step that
+// cut it concludes nothing, and the next step ends the check not tested with every port
+// an input, for the reason given meanwhile or, with none given, for its own.
+TEST(CardCheck, ASettleCutShortReadsNothingMoreAndEndsTheCheckNotTested) {
+    const card::Plug plug = wiring("A-B");
+    int settles = 0;
+    {
+        Card card;
+        card.setPlug(plug);
+        check::CardCheck whole(card, {0x300, plug, 100}, [&settles](int) {
+            ++settles;
+            return true;
+        });
+        ASSERT_EQ(whole.run().verdict, check::Verdict::Pass);
+    }
+    ASSERT_EQ(settles, 8 + 22 + 11) << "the probe's, the vectors' and the margin pass's";
+    for (int cut = 1; cut <= settles; ++cut) {
+        for (const bool reasonGiven : {true, false}) {
+            SCOPED_TRACE("cut at settle " + std::to_string(cut) +
+                         (reasonGiven ? ", a reason given" : ", none given"));
+            Card card;
+            card.setPlug(plug);
+            testing_support::RecordingDriver recorder(&card);
+            int settled = 0;
+            std::size_t callsAtCut = 0;
+            check::CardCheck run(recorder, {0x300, plug, 100}, [&](int us) {
+                EXPECT_EQ(us, ++settled > 8 + 22 ? 1000 : 100);
+                if (settled == cut) {
+                    callsAtCut = recorder.calls.size();
+                    return false;
+                }
+                return true;
+            });
+            while (settled < cut) {
+                ASSERT_TRUE(run.step()) << "the check ended before the settle to cut";
+            }
+            EXPECT_FALSE(run.finished()) << "the step that cut the settle concluded";
+            EXPECT_EQ(recorder.calls.size(), callsAtCut) << "read after the settle was cut";
+            if (reasonGiven) {
+                run.cancel("interrupted (Ctrl+C)");
+            }
+            EXPECT_FALSE(run.step());
+            EXPECT_EQ(settled, cut);
+            const check::CheckResult& r = run.result();
+            EXPECT_EQ(r.verdict, check::Verdict::NotTested);
+            EXPECT_EQ(r.reason, reasonGiven ? "interrupted (Ctrl+C)"
+                                            : "stopped: the program was asked to end");
+            ASSERT_EQ(recorder.calls.size(), callsAtCut + 1) << "only control word 9B after it";
+            EXPECT_EQ(recorder.calls.back(), testing_support::out(0x303, 0x9B));
+            EXPECT_EQ(card.controlRegister(), 0x9B);
+            EXPECT_EQ(r.driverCalls, int(recorder.calls.size()));
+            for (int p = 0; p < card::kLines; ++p) {
+                EXPECT_EQ(r.pins[std::size_t(p)].outcome,
+                          p < 16 ? Outcome::NotTested : Outcome::Unused)
+                    << card::lineName(p);
+            }
+        }
+    }
+}
+
 TEST(CardCheck, ProgressOnlyGoesUpThoughTheDiagnosisGrowsThePlan) {
     Card card;
     card.setPlug(wiring(card::kDefaultPlug));

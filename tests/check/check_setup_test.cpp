@@ -37,8 +37,10 @@ struct Bench {
     }
     check::CheckResult run(const check::CardCheck::Options& options) {
         testing_support::RecordingDriver recorder(&card);
-        check::CardCheck check(recorder, options,
-                               [this](int us) { now += std::chrono::microseconds(us); });
+        check::CardCheck check(recorder, options, [this](int us) {
+            now += std::chrono::microseconds(us);
+            return true;
+        });
         const check::CheckResult result = check.run();
         writes = recorder.writes();
         EXPECT_EQ(result.driverCalls, int(recorder.calls.size()));

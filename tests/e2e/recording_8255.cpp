@@ -4,7 +4,8 @@
 // the end-to-end test puts beside the installed program, exporting both namings. For the
 // tests of a program asked to end: KORVIX_RECORD_DELAY_US makes every call take that long,
 // and the call written as KORVIX_RECORD_HANG ("out 0x300") never returns, as a driver
-// that hangs.
+// that hangs. KORVIX_RECORD_LOOPBACK=1 fits the usual loopback plug (A-B, CL-CH): an input
+// reads what its partner drives, high where nothing drives it, so a check runs to its end.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -64,10 +65,36 @@ RECORDER_EXPORT std::int16_t RECORDER_CALL Out8255(std::int16_t port, std::int16
     return 0;
 }
 
+// What a port's pins read through the loopback plug: an output its latch, an input its
+// partner's latch when that drives, else the pull-ups.
+std::int16_t throughPlug(std::int16_t port) {
+    const bool aIn = control & 0x10;
+    const bool bIn = control & 0x02;
+    const bool lowIn = control & 0x01;
+    const bool highIn = control & 0x08;
+    const int c = registers[2];
+    switch (port) {
+    case 0x300:
+        return !aIn ? registers[0] : !bIn ? registers[1] : 0xFF;
+    case 0x301:
+        return !bIn ? registers[1] : !aIn ? registers[0] : 0xFF;
+    case 0x302: {
+        const int low = !lowIn ? c & 0x0F : !highIn ? (c >> 4) & 0x0F : 0x0F;
+        const int high = !highIn ? (c >> 4) & 0x0F : !lowIn ? c & 0x0F : 0x0F;
+        return static_cast<std::int16_t>(high << 4 | low);
+    }
+    default:
+        return 0xFF;
+    }
+}
+
 RECORDER_EXPORT std::int16_t RECORDER_CALL In8255(std::int16_t port) {
     pace("in", port);
     std::int16_t value = 0xFF;
-    if (port == 0x302 && (control & 0x09) == 0x09) {
+    if (const char* loopback = std::getenv("KORVIX_RECORD_LOOPBACK");
+        loopback && std::strcmp(loopback, "1") == 0) {
+        value = throughPlug(port);
+    } else if (port == 0x302 && (control & 0x09) == 0x09) {
         value = 0x0F;
     } else if (port >= 0x300 && port <= 0x302) {
         value = registers[port - 0x300];

@@ -1,6 +1,8 @@
-// The ending signals recorded, the pipe woken, the default action back for a second
-// signal, and what exit() still does while a run holds the card. Each case runs in a child
+// The ending signals recorded, the pipe and the waits woken, signals that come together
+// taken as one and a later one ending the process, the Card Check's settle cut short, and
+// what exit() still does while a run holds the card. Each case runs in a child
 // process of its own: handlers and exit belong to the whole process.
+#include "check/settle.h"
 #include "shutdown/shutdown.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -55,7 +59,7 @@ std::string disposition(int signal) {
 
 class EndingSignal : public testing::TestWithParam<int> {};
 
-TEST_P(EndingSignal, IsRecordedWakesThePipeAndPutsTheDefaultActionsBack) {
+TEST_P(EndingSignal, IsRecordedAndWakesThePipeAndEveryWait) {
     const int signal = GetParam();
     const Child child = inChild([signal](int out) {
         shutdown::install();
@@ -64,12 +68,16 @@ TEST_P(EndingSignal, IsRecordedWakesThePipeAndPutsTheDefaultActionsBack) {
         pollfd woken{shutdown::notifyFd(), POLLIN, 0};
         say(out, std::to_string(shutdown::requested()) + " " +
                      (poll(&woken, 1, 1000) == 1 ? "woken " : "asleep "));
-        // From now on a second signal of any kind has its default action; SIGPIPE is
-        // ignored, so that a write to a closed pipe fails in words.
+        const auto began = std::chrono::steady_clock::now();
+        const bool slept = shutdown::sleepUntil(began + std::chrono::seconds(60));
+        const bool atOnce = std::chrono::steady_clock::now() - began < std::chrono::seconds(5);
+        say(out, std::string(slept ? "slept" : "not slept") + (atOnce ? " at once " : " late "));
+        // Still caught: a further signal this soon is the same request.
         say(out, disposition(SIGTERM) + " " + disposition(SIGHUP) + " " + disposition(SIGPIPE));
     });
     ASSERT_TRUE(WIFEXITED(child.status)) << "the first signal ended the process";
-    EXPECT_EQ(child.said, "caught " + std::to_string(signal) + " woken default default ignored");
+    EXPECT_EQ(child.said,
+              "caught " + std::to_string(signal) + " woken not slept at once caught caught caught");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -80,17 +88,132 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                              return shutdown::signalName(info.param).substr(3);
                          });
 
-TEST(EndingSignals, TheFirstIsKeptAndASecondEndsTheProcess) {
+// Signals that come together (a service manager's SIGTERM and SIGHUP, a process group's)
+// are one request: the run is being wound up, and ending it now would leave the card
+// driving lines.
+TEST(EndingSignals, FurtherOnesWithinTheGraceAreTheSameRequest) {
     const Child child = inChild([](int out) {
         shutdown::install();
-        raise(SIGHUP);
-        say(out, std::to_string(shutdown::requested()));
         raise(SIGTERM);
-        say(out, " still here");
+        for (const int other : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGQUIT}) {
+            raise(other);
+        }
+        say(out, std::to_string(shutdown::requested()) + " still here");
     });
-    EXPECT_EQ(child.said, std::to_string(SIGHUP));
-    ASSERT_TRUE(WIFSIGNALED(child.status));
-    EXPECT_EQ(WTERMSIG(child.status), SIGTERM);
+    ASSERT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
+    EXPECT_EQ(child.said, std::to_string(SIGTERM) + " still here");
+}
+
+// Once the run has had its time to wind up and is still there, a driver call hangs: a
+// further signal ends the process as its default action would.
+TEST(EndingSignals, AFurtherOneAfterTheGraceEndsTheProcess) {
+    for (const int second : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(shutdown::signalName(second));
+        const Child child = inChild([second](int out) {
+            shutdown::install();
+            raise(SIGHUP);
+            say(out, std::to_string(shutdown::requested()));
+            std::this_thread::sleep_for(shutdown::kSecondSignalGrace +
+                                        std::chrono::milliseconds(50));
+            raise(SIGPIPE); // a write to a closed pipe while winding up fails; it ends nothing
+            say(out, " after SIGPIPE");
+            raise(second);
+            say(out, " still here");
+        });
+        EXPECT_EQ(child.said, std::to_string(SIGHUP) + " after SIGPIPE");
+        ASSERT_TRUE(WIFSIGNALED(child.status));
+        EXPECT_EQ(WTERMSIG(child.status), second);
+    }
+}
+
+// The wait wakes wherever the signal lands: here on another thread, while the waiting one
+// holds every ending signal off.
+TEST(EndingSignals, AWaitWakesAtOnceForASignalOnAnotherThread) {
+    const Child child = inChild([](int out) {
+        shutdown::install();
+        sigset_t ending;
+        sigemptyset(&ending);
+        int count = 0;
+        const int* all = shutdown::endingSignals(count);
+        for (int i = 0; i < count; ++i) {
+            sigaddset(&ending, all[i]);
+        }
+        pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+        std::thread catcher([&ending] {
+            pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(getpid(), SIGTERM);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        const bool slept = shutdown::sleepUntil(began + std::chrono::seconds(60));
+        const auto took = std::chrono::steady_clock::now() - began;
+        catcher.join();
+        say(out, std::string(slept ? "slept" : "woken") +
+                     (took < std::chrono::seconds(10) ? " in time" : " late"));
+    });
+    EXPECT_EQ(child.said, "woken in time");
+}
+
+TEST(EndingSignals, AWaitWithNoSignalSleepsToItsDeadline) {
+    const Child child = inChild([](int out) {
+        for (const bool installed : {false, true}) {
+            if (installed) {
+                shutdown::install();
+            }
+            const auto began = std::chrono::steady_clock::now();
+            const bool slept = shutdown::sleepUntil(began + std::chrono::milliseconds(50));
+            const auto took = std::chrono::steady_clock::now() - began;
+            say(out, std::string(slept ? "slept" : "woken") +
+                         (took >= std::chrono::milliseconds(50) ? " to the deadline " : " short "));
+        }
+        const bool past = shutdown::sleepUntil(std::chrono::steady_clock::now());
+        say(out, past ? "past" : "not past");
+    });
+    EXPECT_EQ(child.said, "slept to the deadline slept to the deadline past");
+}
+
+// The Card Check's settle: never shorter than asked when nothing comes, cut short at once
+// when a signal does.
+TEST(Settle, WaitsAtLeastWhatItIsAskedWithNoSignal) {
+    const Child child = inChild([](int out) {
+        shutdown::install();
+        std::string said;
+        for (const int us : {0, 50, 900, 5'000, 60'000}) {
+            const auto began = std::chrono::steady_clock::now();
+            const bool settled = check::settleFor(us);
+            const auto took = std::chrono::steady_clock::now() - began;
+            said += std::string(settled ? "settled" : "cut") +
+                    (took >= std::chrono::microseconds(us) ? " " : " short ");
+        }
+        say(out, said);
+    });
+    EXPECT_EQ(child.said, "settled settled settled settled settled ");
+}
+
+TEST(Settle, ALongSettleIsCutShortAtOnceByASignal) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(shutdown::signalName(signal));
+        const Child child = inChild([signal](int out) {
+            shutdown::install();
+            std::thread sender([signal] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                kill(getpid(), signal);
+            });
+            const auto began = std::chrono::steady_clock::now();
+            const bool settled = check::settleFor(30'000'000);
+            const auto took = std::chrono::steady_clock::now() - began;
+            sender.join();
+            // Every settle after it is cut at once too.
+            const auto again = std::chrono::steady_clock::now();
+            const bool settledAgain = check::settleFor(30'000'000);
+            const auto tookAgain = std::chrono::steady_clock::now() - again;
+            say(out, std::string(settled ? "settled" : "cut") +
+                         (took < std::chrono::seconds(10) ? " in time, " : " late, ") +
+                         (settledAgain ? "settled" : "cut") +
+                         (tookAgain < std::chrono::seconds(10) ? " in time" : " late"));
+        });
+        EXPECT_EQ(child.said, "cut in time, cut in time");
+    }
 }
 
 // What the program does not handle is left as it was (a sanitizer catches the faults).

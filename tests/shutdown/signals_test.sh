@@ -3,8 +3,9 @@
 # all-input (the last write is control word 9B at base + 3), the files whole, and the exit
 # status the mode documents (the headless check: 3, not tested; the headless monitor: 0
 # for Ctrl+C and SIGTERM, which is how it is stopped, 128+n for the others; the windows:
-# 128+n). A second signal ends a program whose driver call hangs; losing the X server in
-# the middle of a check still leaves the card all-input. Read from a recording driver
+# 128+n). A long settle is cut short at once; two signals at once are one request; a
+# second signal a second later ends a program whose driver call hangs; losing the X
+# server in the middle of a check still leaves the card all-input. Read from a recording driver
 # library that touches no port; as root the program runs as nobody.
 #
 #   signals_test.sh PROGRAM RECORDING_LIBRARY_DIR
@@ -153,8 +154,54 @@ for signal in TERM HUP; do
     fi
 done
 
-# A driver call that never returns: the first signal is recorded and waits for it, the
-# second has the default action and ends the program.
+# A long settle ended by a signal: the wait wakes at once and the check winds up as its own
+# (every port an input, the JSON not tested, exit 3), where it slept out the rest of the
+# margin pass's settle, ten times the 1 s asked. On the recording card with a loopback plug,
+# so that the check gets that far. Two signals at once (Ctrl+C and SIGTERM, a service
+# manager's SIGTERM and SIGHUP) are one request: the second must not end the program while
+# the card still drives lines. The three run side by side.
+pace=(KORVIX_RECORD_LOOPBACK=1)
+long_cases=("INT" "INT TERM" "TERM HUP")
+long_pids=() long_calls=() long_logs=() long_json=()
+for _ in "${long_cases[@]}"; do
+    start check --settle-us 1000000 --json "$out/long-$((row + 1)).json"
+    long_pids+=("$pid") long_calls+=("$calls") long_logs+=("$log") long_json+=("$out/long-$row.json")
+done
+for i in "${!long_cases[@]}"; do
+    pid=${long_pids[$i]} calls=${long_calls[$i]} log=${long_logs[$i]}
+    read -ra sent <<<"${long_cases[$i]}"
+    what="check, SIG${long_cases[$i]// / and SIG} in the margin pass's 10 s settle"
+    # The margin pass begins with the first direction's control word (8A hex) again, after
+    # 24 settles of 1 s.
+    for _ in $(seq 900); do
+        [ "$(grep -c '^out 0x303 138$' "$calls")" -ge 2 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ "$(grep -c '^out 0x303 138$' "$calls")" -lt 2 ]; then
+        bad "$what: never reached the margin pass"; sed 's/^/    /' "$log" | tail -n 5
+        kill -KILL "$pid" 2>/dev/null; continue
+    fi
+    for signal in "${sent[@]}"; do kill -"$signal" "$pid"; done
+    # Generous for a loaded machine; the settle it interrupts has about 9 s left.
+    ended 5 || { bad "$what: still running 5 s after the signal"; continue; }
+    judge "$what" 3
+    # Signals pending together are taken lowest number first: the reason names one of them.
+    reasons=()
+    for signal in "${sent[@]}"; do
+        [ "$signal" = INT ] && reasons+=("interrupted (Ctrl+C)") || reasons+=("stopped (SIG$signal)")
+    done
+    if python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))
+sys.exit(0 if r["verdict"] == "not-tested" and r["reason"] in sys.argv[2:] else 1)' \
+        "${long_json[$i]}" "${reasons[@]}" 2>/dev/null; then
+        ok "$what: the JSON whole, not tested, saying why"
+    else
+        bad "$what: the JSON: $(grep -E '"(verdict|reason)"' "${long_json[$i]}" 2>&1 | tr -d '\n')"
+    fi
+done
+
+# A driver call that never returns: the first signal is recorded and waits for it; a
+# second, a second later, has the default action and ends the program.
 hung() { # what
     if kill -0 "$pid" 2>/dev/null; then
         kill -TERM "$pid"; sleep 1
