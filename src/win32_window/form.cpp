@@ -1,5 +1,7 @@
 #include "win32_window/form.h"
 
+#include "win32_window/handler_scope.h"
+
 #include <commctrl.h>
 
 #include <cstdio>
@@ -144,20 +146,22 @@ void Form::createControls() {
             kind = L"EDIT";
             exStyle = WS_EX_CLIENTEDGE;
             style |= ES_AUTOHSCROLL | (spec.align == Align::Centre ? ES_CENTER : ES_LEFT);
-            style |= spec.kind == ControlKind::Display ? ES_READONLY : WS_TABSTOP;
+            style |= spec.kind == ControlKind::Display ? ES_READONLY : 0;
+            style |= spec.tabStop ? WS_TABSTOP : 0;
             break;
         case ControlKind::Toggle:
             kind = L"BUTTON";
-            style |= BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP;
+            style |= BS_CHECKBOX | BS_PUSHLIKE | (spec.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Command:
             kind = L"BUTTON";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
+            style |= BS_PUSHBUTTON | (spec.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Option:
+            // Tab reaches a group of option buttons at its first; the arrows move within it.
             kind = L"BUTTON";
-            style |=
-                BS_AUTORADIOBUTTON | BS_PUSHLIKE | (spec.firstOption ? WS_GROUP | WS_TABSTOP : 0);
+            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE |
+                     (spec.firstOption ? WS_GROUP | (spec.tabStop ? WS_TABSTOP : 0) : 0);
             break;
         case ControlKind::Frame:
             kind = L"BUTTON";
@@ -367,11 +371,16 @@ LRESULT CALLBACK Form::forwardingProc(HWND window, UINT message, WPARAM wParam, 
             return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTALLKEYS;
         }
         break;
-    case WM_CHAR:
+    case WM_CHAR: {
+        if (!IsWindowEnabled(form->window_)) {
+            return 0; // a box is up: the window takes nothing
+        }
+        const HandlerScope handler;
         if (form->onCharacter(GetDlgCtrlID(window), static_cast<wchar_t>(wParam))) {
             return 0;
         }
         break;
+    }
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, forwardingProc, kForwarding);
         break;
@@ -384,7 +393,9 @@ LRESULT CALLBACK Form::forwardingProc(HWND window, UINT message, WPARAM wParam, 
 LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (lParam) {
+        // A disabled window (a box is up) takes no click, not even one sent as a message.
+        if (lParam && IsWindowEnabled(window_)) {
+            const HandlerScope handler;
             onCommand(LOWORD(wParam), HIWORD(wParam));
         }
         return 0;
@@ -393,7 +404,10 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN:
         return colourFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message);
     case WM_CLOSE:
-        onClose();
+        if (IsWindowEnabled(window_)) {
+            const HandlerScope handler;
+            onClose();
+        }
         return 0;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);

@@ -46,6 +46,7 @@ struct ControlSpec {
     bool visible = true;
     bool enabled = true;
     bool firstOption = false; // the first option button of its frame
+    bool tabStop = false;     // Tab stops at it (an option button's group, at its first)
     bool value = false;       // a toggle pressed, an option selected
 };
 
@@ -93,6 +94,8 @@ public:
     static void registerClasses(HINSTANCE instance);
 
 protected:
+    // Each runs as one handler (HandlerScope), and none while the window is disabled,
+    // which it is while a box is up.
     // A click of a button, or a command from any control.
     virtual void onCommand(int /*id*/, int /*code*/) {}
     // A character typed in a text box; true when it is taken, so the box never sees it.

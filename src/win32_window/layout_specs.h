@@ -84,6 +84,8 @@ template <typename Id> std::vector<ControlSpec> controlSpecs(const forms::FormLa
         spec.visible = row.visible;
         spec.enabled = row.enabled;
         spec.value = row.value;
+        // Windows tabs along the order the controls were made, which is the table's Tab order.
+        spec.tabStop = row.tabIndex.has_value();
         // The first option button of a run starts its group: one selected in each frame.
         const bool option = row.kind == forms::ControlKind::Option;
         spec.firstOption = option && !optionBefore;

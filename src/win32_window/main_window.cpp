@@ -1,6 +1,7 @@
 #include "win32_window/main_window.h"
 
 #include "forms/layout.h"
+#include "win32_window/handler_scope.h"
 #include "win32_window/layout_specs.h"
 #include "win32_window/message_box.h"
 #include "win32_window/settings_window.h"
@@ -38,8 +39,14 @@ void showDesignedBox(HWND owner, const forms::Message& message) {
 MainWindow::MainWindow(card::PortDriver& driver, HICON icon)
     : Form(formSpec(forms::mainFormLayout(), icon), controlSpecs(forms::mainFormLayout()))
     , icon_(icon)
-    , timer1_([this] { logic_.Timer1Timer(); })
-    , timer2_([this] { logic_.Timer2Timer(); })
+    , timer1_([this] {
+        const HandlerScope handler;
+        logic_.Timer1Timer();
+    })
+    , timer2_([this] {
+        const HandlerScope handler;
+        logic_.Timer2Timer();
+    })
     , logic_(*this, driver) {
     const auto& layout = forms::mainFormLayout();
     timer1_.setEnabled(layout.find(MainControl::Timer1)->enabled);
@@ -115,6 +122,7 @@ void MainWindow::setTimerEnabled(MainControl timer, bool enabled) {
 }
 
 void MainWindow::showMessageBox(const forms::Message& message) {
+    HandlerScope::settleNow(); // the windows as the handler left them, under the box
     showDesignedBox(handle(), message);
 }
 

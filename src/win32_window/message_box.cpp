@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace win32 {
 namespace {
@@ -77,6 +78,42 @@ UINT iconStyle(BoxIcon icon) {
     return 0;
 }
 
+// The program's other windows, disabled while a box is up, so the box is modal to the
+// whole program and not only to its owner (which the box disables itself): no click
+// reaches a handler while the one that opened the box waits on it.
+class OthersDisabled {
+public:
+    explicit OthersDisabled(HWND owner)
+        : owner_(owner) {
+        EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(this));
+        for (HWND window : disabled_) {
+            EnableWindow(window, FALSE);
+        }
+    }
+    ~OthersDisabled() {
+        // Only those it disabled: a window disabled before stays so.
+        for (HWND window : disabled_) {
+            if (IsWindow(window)) {
+                EnableWindow(window, TRUE);
+            }
+        }
+    }
+    OthersDisabled(const OthersDisabled&) = delete;
+    OthersDisabled& operator=(const OthersDisabled&) = delete;
+
+private:
+    static BOOL CALLBACK collect(HWND window, LPARAM self) {
+        auto* others = reinterpret_cast<OthersDisabled*>(self);
+        if (window != others->owner_ && IsWindowVisible(window) && IsWindowEnabled(window)) {
+            others->disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+
+    HWND owner_;
+    std::vector<HWND> disabled_;
+};
+
 } // namespace
 
 bool boxOpen() {
@@ -85,8 +122,11 @@ bool boxOpen() {
 
 void showBox(HWND owner, const Box& box) {
     ++openBoxes;
-    MessageBoxW(owner, boxLines(box.text).c_str(), box.title.c_str(),
-                MB_OK | iconStyle(box.icon) | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+    {
+        const OthersDisabled others(owner);
+        MessageBoxW(owner, boxLines(box.text).c_str(), box.title.c_str(),
+                    MB_OK | iconStyle(box.icon) | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+    }
     --openBoxes;
     Beat::modalEnded();
     if (openBoxes == 0 && !waiting().empty()) {

@@ -18,8 +18,9 @@ struct Box {
     BoxIcon icon = BoxIcon::None;
 };
 
-// Shows the box and returns once the user has dismissed it. While it is open the beats
-// are silent, and boxes posted meanwhile wait.
+// Shows the box and returns once the user has dismissed it. It is modal to the whole
+// program: every other window of it is disabled while it is open, and enabled again
+// after as it was. The beats are silent meanwhile, and boxes posted meanwhile wait.
 void showBox(HWND owner, const Box& box);
 
 // Shows the box once the handler that is running has finished, and never inside another

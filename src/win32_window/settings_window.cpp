@@ -1,6 +1,7 @@
 #include "win32_window/settings_window.h"
 
 #include "forms/layout.h"
+#include "win32_window/handler_scope.h"
 #include "win32_window/layout_specs.h"
 #include "win32_window/main_window.h"
 
@@ -13,6 +14,10 @@ SettingsWindow::SettingsWindow(forms::Properties& logic, HWND main)
            main)
     , logic_(logic) {}
 
+SettingsWindow::~SettingsWindow() {
+    HandlerScope::forget(this);
+}
+
 void SettingsWindow::onCommand(int id, int code) {
     if (code == BN_CLICKED && id == controlId(DialogControl::Command1)) {
         logic_.Command1Click();
@@ -23,15 +28,27 @@ bool SettingsWindow::optionValue(DialogControl option) const {
     return checked(controlId(option));
 }
 
+// The behaviour hides and shows the dialog on each run of the lock handler; the window
+// follows only where it ends up, once the handler is done.
 void SettingsWindow::setFormVisible(bool visible) {
-    if (visible) {
-        show();
-    } else {
+    wanted_ = visible;
+    HandlerScope::whenSettled(this, [this] { settleVisibility(); });
+}
+
+void SettingsWindow::settleVisibility() {
+    if (!wanted_) {
         hide();
+    } else if (IsWindowVisible(handle())) {
+        // Shown again: it comes back on top.
+        SetWindowPos(handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetActiveWindow(handle());
+    } else {
+        show();
     }
 }
 
 void SettingsWindow::showMessageBox(const forms::Message& message) {
+    HandlerScope::settleNow(); // what was hidden before the box is hidden under it
     showDesignedBox(handle(), message);
 }
 

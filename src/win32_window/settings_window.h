@@ -11,6 +11,7 @@ namespace win32 {
 class SettingsWindow final : public Form, public forms::PropertiesView {
 public:
     SettingsWindow(forms::Properties& logic, HWND main);
+    ~SettingsWindow() override;
 
 private:
     void onCommand(int id, int code) override;
@@ -18,8 +19,10 @@ private:
     bool optionValue(forms::DialogControl option) const override;
     void setFormVisible(bool visible) override;
     void showMessageBox(const forms::Message& message) override;
+    void settleVisibility();
 
     forms::Properties& logic_;
+    bool wanted_ = false; // shown, as the behaviour last asked
 };
 
 } // namespace win32

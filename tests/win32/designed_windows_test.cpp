@@ -1,0 +1,317 @@
+// The designed main window and settings dialog as Windows builds them, under wine: driven
+// through their controls' own messages (BM_CLICK, WM_CHAR) on a driver that records every
+// call, and read back as the window manager and a user see them.
+#include "forms/controls.h"
+#include "forms/layout.h"
+#include "support/recording_driver.h"
+#include "win32_window/form.h"
+#include "win32_window/layout_specs.h"
+#include "win32_window/main_window.h"
+#include "win32_window/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using forms::DialogControl;
+using forms::MainControl;
+using testing_support::RecordingDriver;
+
+// The two windows, the main one shown, on a recording driver.
+class DesignedWindows : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { win32::Form::registerClasses(GetModuleHandleW(nullptr)); }
+
+    DesignedWindows() { window.show(); }
+
+    HWND main(MainControl id) const { return window.control(win32::controlId(id)); }
+    HWND dialog(DialogControl id) const {
+        return window.settingsWindow()->control(win32::controlId(id));
+    }
+    HWND dialogWindow() const { return window.settingsWindow()->handle(); }
+    // The address typed into the box, and Enter pressed there.
+    void enter(const wchar_t* address) {
+        SetWindowTextW(main(MainControl::Text1), address);
+        SendMessageW(main(MainControl::Text1), WM_CHAR, L'\r', 0);
+    }
+    static void click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+    RecordingDriver driver;
+    win32::MainWindow window{driver, nullptr};
+};
+
+BOOL CALLBACK addVisibleBox(HWND window, LPARAM boxes) {
+    wchar_t kind[16] = L"";
+    GetClassNameW(window, kind, 16);
+    if (IsWindowVisible(window) && std::wstring(kind) == L"#32770") {
+        reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(window);
+    }
+    return TRUE;
+}
+
+// The message boxes of this program that are up.
+std::vector<HWND> boxesUp() {
+    std::vector<HWND> boxes;
+    EnumThreadWindows(GetCurrentThreadId(), addVisibleBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
+// Runs `work` from inside the modal loop of the box titled `title` once it is up, then
+// presses OK on every box that is up; a thread timer's message is what a box's own loop
+// dispatches. Counts the most boxes it saw up at once.
+class WhileBoxUp {
+public:
+    WhileBoxUp(std::wstring title, std::function<void()> work) {
+        title_ = std::move(title);
+        work_ = std::move(work);
+        ran_ = false;
+        most_ = 0;
+        timer_ = SetTimer(nullptr, 0, 50, tick);
+    }
+    ~WhileBoxUp() { KillTimer(nullptr, timer_); }
+    WhileBoxUp(const WhileBoxUp&) = delete;
+    WhileBoxUp& operator=(const WhileBoxUp&) = delete;
+
+    bool ran() const { return ran_; }
+    std::size_t mostUpAtOnce() const { return most_; }
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        const std::vector<HWND> up = boxesUp();
+        most_ = std::max(most_, up.size());
+        if (up.empty()) {
+            return;
+        }
+        HWND box = FindWindowW(L"#32770", title_.c_str());
+        if (!ran_ && box && IsWindowVisible(box)) {
+            ran_ = true;
+            work_();
+        }
+        for (HWND each : boxesUp()) {
+            SendMessageW(each, WM_COMMAND, IDOK, 0);
+        }
+    }
+
+    static inline std::wstring title_;
+    static inline std::function<void()> work_;
+    static inline bool ran_ = false;
+    static inline std::size_t most_ = 0;
+    UINT_PTR timer_ = 0;
+};
+
+// Another top-level window of the program, enabled or not.
+struct OtherWindow {
+    explicit OtherWindow(bool enabled)
+        : handle(CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+        EnableWindow(handle, enabled);
+    }
+    ~OtherWindow() { DestroyWindow(handle); }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    HWND handle;
+};
+
+std::string nameOf(HWND control) {
+    const int index = GetDlgCtrlID(control) - win32::kFirstControlId;
+    return index >= 0 && index < forms::kMainControlCount
+               ? forms::controlName(static_cast<MainControl>(index))
+               : "?";
+}
+
+// Tab goes through what the table gives a place in its Tab order, in that order, the
+// read-back displays among them, passing over what is hidden or disabled.
+TEST_F(DesignedWindows, TabFollowsTheTablesOrder) {
+    enter(L"300");
+    click(dialog(DialogControl::Option6)); // port C an input: its display shows
+    click(dialog(DialogControl::Command1));
+    std::vector<std::pair<int, MainControl>> stops;
+    for (const auto& row : forms::mainFormLayout().controls) {
+        if (row.tabIndex) {
+            stops.emplace_back(*row.tabIndex, row.id);
+        }
+    }
+    std::sort(stops.begin(), stops.end());
+    std::vector<std::string> expected;
+    HWND first = nullptr;
+    for (const auto& [index, id] : stops) {
+        if (IsWindowVisible(main(id)) && IsWindowEnabled(main(id))) {
+            expected.emplace_back(forms::controlName(id));
+            first = first ? first : main(id);
+        }
+    }
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "Text4"), expected.end());
+    ASSERT_EQ(expected.size(), 19U) << "the toggle, 16 bit buttons, a display, the Auto Test";
+
+    std::vector<std::string> walked{nameOf(first)};
+    HWND at = first;
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        at = GetNextDlgTabItem(window.handle(), at, FALSE);
+        walked.push_back(nameOf(at));
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(GetNextDlgTabItem(window.handle(), at, FALSE), first) << "and round again";
+}
+
+struct ModalCase {
+    const char* name;
+    const wchar_t* title;
+    bool mainWindows; // the main window's box, else the dialog's
+};
+
+class ABoxIsModalToTheProgram : public DesignedWindows,
+                                public ::testing::WithParamInterface<ModalCase> {};
+
+// Locked at 300, the dialog up, then unlocked: the range message comes from the main
+// window's Enter on 400, or from the dialog's OK on an emptied address. While it is up
+// nothing else of the program takes a click, a key or a close, and nothing reaches the
+// card; once it is dismissed every window is enabled or not as it was before.
+TEST_P(ABoxIsModalToTheProgram, NothingElseRunsWhileItIsUp) {
+    enter(L"300");
+    ASSERT_TRUE(IsWindowVisible(dialogWindow()));
+    click(main(MainControl::Check1));
+    ASSERT_FALSE(window.logic().check1Value());
+    const OtherWindow enabled(true);
+    const OtherWindow disabled(false);
+    driver.clear();
+
+    std::vector<std::pair<const char*, bool>> during;
+    std::vector<RecordingDriver::Call> callsDuring;
+    const WhileBoxUp watch(GetParam().title, [&] {
+        const std::size_t callsBefore = driver.calls.size();
+        during = {{"main window", IsWindowEnabled(window.handle()) != FALSE},
+                  {"dialog", IsWindowEnabled(dialogWindow()) != FALSE},
+                  {"another window", IsWindowEnabled(enabled.handle) != FALSE},
+                  {"a disabled window", IsWindowEnabled(disabled.handle) != FALSE}};
+        click(dialog(DialogControl::Option6));
+        click(dialog(DialogControl::Command1));
+        click(main(MainControl::Check1));
+        SetWindowTextW(main(MainControl::Text1), L"301");
+        SendMessageW(main(MainControl::Text1), WM_CHAR, L'\r', 0);
+        SendMessageW(window.handle(), WM_CLOSE, 0, 0);
+        callsDuring.assign(driver.calls.begin() + std::ptrdiff_t(callsBefore), driver.calls.end());
+    });
+    if (GetParam().mainWindows) {
+        enter(L"400");
+    } else {
+        SetWindowTextW(main(MainControl::Text1), L"");
+        click(dialog(DialogControl::Command1));
+    }
+    ASSERT_TRUE(watch.ran()) << "the box never showed";
+    for (const auto& [what, wasEnabled] : during) {
+        EXPECT_FALSE(wasEnabled) << what << " enabled while the box is up";
+    }
+    EXPECT_EQ(watch.mostUpAtOnce(), 1U) << "a handler ran inside the box and opened another";
+    EXPECT_EQ(callsDuring, std::vector<RecordingDriver::Call>{})
+        << "the card used while the box is up";
+    EXPECT_FALSE(window.logic().check1Value()) << "the lock ran while the box was up";
+    MSG quit;
+    EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "the program was ended while the box was up";
+
+    EXPECT_TRUE(IsWindowEnabled(window.handle()));
+    EXPECT_TRUE(IsWindowEnabled(dialogWindow()));
+    EXPECT_TRUE(IsWindowEnabled(enabled.handle));
+    EXPECT_FALSE(IsWindowEnabled(disabled.handle)) << "a window disabled before stays so";
+    // And the windows take input again: a lock shows the dialog and writes nothing.
+    enter(L"300");
+    EXPECT_TRUE(window.logic().check1Value());
+    EXPECT_TRUE(IsWindowVisible(dialogWindow()));
+    EXPECT_TRUE(boxesUp().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DesignedBoxes, ABoxIsModalToTheProgram,
+    ::testing::Values(ModalCase{"TheMainWindowsRangeMessage", L"Error !@#$%", true},
+                      ModalCase{"TheDialogsRangeMessage", L"Korvix Card Tester", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every WM_SHOWWINDOW the dialog is sent: ShowWindow sends one for each change of its
+// visibility.
+class ShowCounter {
+public:
+    ShowCounter() {
+        shown_.clear();
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, record, nullptr, GetCurrentThreadId());
+    }
+    ~ShowCounter() { UnhookWindowsHookEx(hook_); }
+    ShowCounter(const ShowCounter&) = delete;
+    ShowCounter& operator=(const ShowCounter&) = delete;
+
+    void clear() { shown_.clear(); }
+    int count(HWND window, bool shown) const {
+        return int(std::count(shown_.begin(), shown_.end(), std::make_pair(window, shown)));
+    }
+
+private:
+    static LRESULT CALLBACK record(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_SHOWWINDOW && message->lParam == 0) {
+            shown_.emplace_back(message->hwnd, message->wParam != 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline std::vector<std::pair<HWND, bool>> shown_;
+    HHOOK hook_ = nullptr;
+};
+
+struct ShowingCase {
+    const char* name;
+    void (*before)(DesignedWindows&); // counted from its end
+    void (*step)(DesignedWindows&);
+    int shows;
+    int hides;
+    bool visibleAfter;
+};
+
+class TheDialogIsShown : public DesignedWindows,
+                         public ::testing::WithParamInterface<ShowingCase> {};
+
+// The lock handler hides and shows the dialog twice over for one Enter; the window is
+// shown, or left shown, once.
+TEST_P(TheDialogIsShown, OnceForEachStep) {
+    ShowCounter counter;
+    GetParam().before(*this);
+    counter.clear();
+    driver.clear();
+    GetParam().step(*this);
+    ASSERT_NE(window.settingsWindow(), nullptr);
+    EXPECT_EQ(counter.count(dialogWindow(), true), GetParam().shows);
+    EXPECT_EQ(counter.count(dialogWindow(), false), GetParam().hides);
+    EXPECT_EQ(IsWindowVisible(dialogWindow()) != FALSE, GetParam().visibleAfter);
+    EXPECT_EQ(driver.writes().empty(), GetParam().visibleAfter) << "OK writes, a lock does not";
+}
+
+void nothing(DesignedWindows&) {}
+void lock(DesignedWindows& t) {
+    t.enter(L"300");
+}
+void lockThenUnlock(DesignedWindows& t) {
+    lock(t);
+    DesignedWindows::click(t.main(MainControl::Check1));
+}
+void lockOkUnlock(DesignedWindows& t) {
+    lock(t);
+    DesignedWindows::click(t.dialog(DialogControl::Command1));
+    DesignedWindows::click(t.main(MainControl::Check1));
+}
+void ok(DesignedWindows& t) {
+    DesignedWindows::click(t.dialog(DialogControl::Command1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lock, TheDialogIsShown,
+    ::testing::Values(ShowingCase{"TheFirstLockShowsItOnce", nothing, lock, 1, 0, true},
+                      ShowingCase{"ALockWithItOpenLeavesItShown", lockThenUnlock, lock, 0, 0, true},
+                      ShowingCase{"ALockAfterOkShowsItOnceAgain", lockOkUnlock, lock, 1, 0, true},
+                      ShowingCase{"OkHidesItOnce", lock, ok, 0, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
