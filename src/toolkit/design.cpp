@@ -1,5 +1,7 @@
 #include "toolkit/design.h"
 
+#include "forms/fonts.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -23,21 +25,18 @@ struct Fallback {
 };
 
 Fallback fallbackFor(const QString& family) {
-    static const QHash<QString, Fallback> table{
-        {"Monotype Corsiva", {{"URW Chancery L", "Z003", "TeX Gyre Chorus"}, QFont::Serif}},
-        {"Book Antiqua", {{"URW Palladio L", "P052", "TeX Gyre Pagella"}, QFont::Serif}},
-        // MS Sans Serif is narrower than its near matches: at full width "Base Address"
-        // overflows its box.
-        {"MS Sans Serif",
-         {{"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, 95}},
-        {"Arial Narrow",
-         {{"Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"},
-          QFont::SansSerif}},
-        // Tahoma sets a little narrower than Liberation Sans; at full width the dialog's
-        // caption takes a third line its box has no room for.
-        {"Tahoma", {{"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, 97}},
-    };
-    return table.value(family, Fallback{{}, QFont::AnyStyle});
+    const forms::NearMatches matches = forms::nearMatches(family.toStdU16String());
+    Fallback fallback{{},
+                      matches.kind == forms::FontKind::Serif       ? QFont::Serif
+                      : matches.kind == forms::FontKind::SansSerif ? QFont::SansSerif
+                                                                   : QFont::AnyStyle,
+                      matches.spacing};
+    for (const std::u16string_view name : matches.families) {
+        if (!name.empty()) {
+            fallback.families << QString::fromUtf16(name.data(), qsizetype(name.size()));
+        }
+    }
+    return fallback;
 }
 
 // The URW near matches come as Type 1 and as OpenType files of the same faces, and the

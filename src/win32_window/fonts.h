@@ -8,8 +8,9 @@
 namespace win32 {
 
 // A font as the layout names it: the designed face by its name, size in points, weight
-// and slant. Windows has the designed faces; where one is missing, GDI's own
-// substitution picks the nearest.
+// and slant. Where the designed face is missing (as under wine, or on a Windows without
+// the faces Office brings), the first installed of its near matches stands in, the same
+// the Linux program picks, and GDI's own substitution where none is.
 struct FontSpec {
     std::wstring face;
     double points = 8.25;
@@ -18,7 +19,13 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
-HFONT createFont(const FontSpec& font, int dpi);
+// The designed face where it is installed, else its nearest installed match, else the
+// designed face for GDI to substitute.
+std::wstring installedFace(const std::wstring& face);
+
+// At the designed size, or pixelHeight pixels high (its characters, not its cells) where
+// that is given.
+HFONT createFont(const FontSpec& font, int dpi, int pixelHeight = 0);
 
 // The fonts a window's controls use, made once per face, size and DPI, and deleted with
 // the cache.
@@ -29,7 +36,7 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    HFONT get(const FontSpec& font, int dpi);
+    HFONT get(const FontSpec& font, int dpi, int pixelHeight = 0);
     // Drops every font: after a change of DPI, once no control uses them any more.
     void clear();
 
@@ -37,6 +44,7 @@ private:
     struct Entry {
         FontSpec spec;
         int dpi;
+        int pixelHeight;
         HFONT font;
     };
     std::vector<Entry> fonts_;

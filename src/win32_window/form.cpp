@@ -4,7 +4,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace win32 {
@@ -13,6 +15,7 @@ namespace {
 constexpr const wchar_t* kFormClass = L"KorvixForm";
 constexpr const wchar_t* kLedClass = L"KorvixLed";
 constexpr UINT_PTR kForwarding = 1;
+constexpr UINT_PTR kMiddleLabel = 2;
 
 // A Led keeps its fill colour in GWLP_USERDATA and its fill style as its text: "0" lit
 // (solid), "1" dark (transparent), as the indicators' fill style reads.
@@ -48,6 +51,79 @@ std::wstring fontDescription(const FontSpec& font) {
     std::swprintf(size, 32, L"%g", font.points);
     return font.face + L"|" + size + (font.bold ? L"|bold" : L"|regular") +
            (font.italic ? L"|italic" : L"|upright");
+}
+
+// How far a line's last glyph reaches past its advance, as an italic's does.
+int overhang(HDC dc, std::wstring_view line) {
+    ABC widths{};
+    if (line.empty() || !GetCharABCWidthsW(dc, line.back(), line.back(), &widths)) {
+        return 0;
+    }
+    return widths.abcC < 0 ? -widths.abcC : 0;
+}
+
+// The most a label's lines reach past their advances.
+int overhangOfLines(HDC dc, std::wstring_view text) {
+    int most = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        most = std::max(most, overhang(dc, text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return most;
+}
+
+// Whether the text, drawn in the DC's font as a label draws it, fits width by height.
+bool fits(HDC dc, const std::wstring& text, bool wordWrap, int width, int height) {
+    RECT needed{0, 0, width, 0};
+    const bool oneLine = !wordWrap && text.find(L'\n') == std::wstring::npos;
+    DrawTextW(dc, text.c_str(), -1, &needed,
+              DT_CALCRECT | DT_NOPREFIX | (wordWrap ? DT_WORDBREAK : 0) |
+                  (oneLine ? DT_SINGLELINE : 0));
+    return needed.right - needed.left + overhangOfLines(dc, text) <= width &&
+           needed.bottom - needed.top <= height;
+}
+
+// A label's text drawn, wrapped at its width, in the middle of its height, as a static
+// control draws only a single line.
+LRESULT CALLBACK middleLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR) {
+    if (message != WM_PAINT && message != WM_PRINTCLIENT) {
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(window, middleLabelProc, kMiddleLabel);
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    PAINTSTRUCT paint{};
+    HDC dc = message == WM_PAINT ? BeginPaint(window, &paint) : reinterpret_cast<HDC>(wParam);
+    RECT area;
+    GetClientRect(window, &area);
+    // The colours the form gives its labels.
+    auto* back = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(window), WM_CTLCOLORSTATIC,
+                                                       reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(window)));
+    FillRect(dc, &area, back ? back : GetSysColorBrush(COLOR_BTNFACE));
+    if (!IsWindowEnabled(window)) {
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    }
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ was =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    const UINT format =
+        DT_WORDBREAK | DT_NOPREFIX |
+        ((GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK) == SS_CENTER ? DT_CENTER : DT_LEFT);
+    RECT needed = area;
+    DrawTextW(dc, text.c_str(), -1, &needed, format | DT_CALCRECT);
+    RECT shown = area;
+    shown.top += (area.bottom - area.top - (needed.bottom - needed.top)) / 2;
+    DrawTextW(dc, text.c_str(), -1, &shown, format);
+    SelectObject(dc, was);
+    if (message == WM_PAINT) {
+        EndPaint(window, &paint);
+    }
+    return 0;
 }
 
 } // namespace
@@ -181,6 +257,9 @@ void Form::createControls() {
         if (spec.kind == ControlKind::Led) {
             SetWindowLongPtrW(control.window, GWLP_USERDATA, LONG_PTR(spec.fillColour));
         }
+        if (spec.kind == ControlKind::Label && spec.middle && spec.wordWrap) {
+            SetWindowSubclass(control.window, middleLabelProc, kMiddleLabel, 0);
+        }
         if (spec.kind == ControlKind::Frame) {
             // A group box as a container: what its controls tell goes on to the form.
             SetWindowSubclass(control.window, forwardingProc, kForwarding,
@@ -229,17 +308,54 @@ void Form::layOut() {
     SetWindowPos(window_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const Control& control : controls_) {
-        const FontSpec& font = control.spec.font ? *control.spec.font : spec_.font;
-        SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.get(font, dpi_)),
-                     FALSE);
         const RECT place = pixels(control.spec.place, dpi_);
         SetWindowPos(control.window, nullptr, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(control)), FALSE);
         if (control.spec.sizesItself) {
             sizeToCaption(control);
         }
     }
     InvalidateRect(window_, nullptr, TRUE);
+}
+
+// A label's font, made smaller where a stand-in face is too wide for the designed caption
+// to fit its designed box (a label sizing itself: the rest of its parent's width), a pixel
+// at a time down to three quarters of its height. Every other control has its font as
+// designed.
+HFONT Form::fontFor(const Control& control) {
+    const FontSpec& font = control.spec.font ? *control.spec.font : spec_.font;
+    HFONT designed = fonts_.get(font, dpi_);
+    if (control.spec.kind != ControlKind::Label) {
+        return designed;
+    }
+    const std::wstring caption = text(control.spec.id);
+    if (caption.empty()) {
+        return designed;
+    }
+    RECT place;
+    GetWindowRect(control.window, &place);
+    MapWindowPoints(nullptr, GetParent(control.window), reinterpret_cast<POINT*>(&place), 2);
+    int width = place.right - place.left;
+    int height = place.bottom - place.top;
+    if (control.spec.sizesItself) {
+        RECT parent;
+        GetClientRect(GetParent(control.window), &parent);
+        width = parent.right - place.left;
+        height = parent.bottom - place.top;
+    }
+    HDC dc = GetDC(control.window);
+    HGDIOBJ was = SelectObject(dc, designed);
+    HFONT chosen = designed;
+    const int full = -fontHeight(font.points, dpi_);
+    for (int pixels = full;
+         !fits(dc, caption, control.spec.wordWrap, width, height) && pixels > full * 3 / 4;) {
+        chosen = fonts_.get(font, dpi_, --pixels);
+        SelectObject(dc, chosen);
+    }
+    SelectObject(dc, was);
+    ReleaseDC(control.window, dc);
+    return chosen;
 }
 
 void Form::sizeToCaption(const Control& control) {
@@ -250,9 +366,11 @@ void Form::sizeToCaption(const Control& control) {
     RECT size{0, 0, 0, 0};
     DrawTextW(dc, caption.empty() ? L" " : caption.c_str(), -1, &size,
               DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    // An italic's last glyph reaches past its advance: room for it, or it is cut.
+    const int reach = overhang(dc, caption);
     SelectObject(dc, was);
     ReleaseDC(control.window, dc);
-    SetWindowPos(control.window, nullptr, 0, 0, size.right, size.bottom,
+    SetWindowPos(control.window, nullptr, 0, 0, size.right + reach, size.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -266,6 +384,10 @@ std::wstring Form::text(int id) const {
 void Form::setText(int id, const std::wstring& text) {
     if (const Control* found = find(id)) {
         SetWindowTextW(found->window, text.c_str());
+        if (found->spec.kind == ControlKind::Label && !found->spec.sizesItself) {
+            SendMessageW(found->window, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(*found)),
+                         TRUE);
+        }
         if (found->spec.sizesItself) {
             sizeToCaption(*found);
         }

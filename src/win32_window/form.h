@@ -38,7 +38,7 @@ struct ControlSpec {
     std::optional<COLORREF> backColour;
     COLORREF fillColour = RGB(0, 0, 0); // a Led's, while lit
     Align align = Align::Left;
-    bool middle = false;   // a one-line label's text in the middle of its height
+    bool middle = false;   // a label's text in the middle of its height
     bool wordWrap = false; // a label's lines broken at its width
     std::wstring tooltip;
     int maxLength = 0;        // a text box's, 0 for none
@@ -115,6 +115,7 @@ private:
     const Control* find(int id) const;
     void createControls();
     void layOut();
+    HFONT fontFor(const Control& control);
     void sizeToCaption(const Control& control);
     HBRUSH brush(COLORREF colour);
     LRESULT colourFor(HWND child, HDC dc, UINT message);

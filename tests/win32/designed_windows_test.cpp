@@ -1,6 +1,7 @@
 // The designed main window and settings dialog as Windows builds them, under wine: driven
 // through their controls' own messages (BM_CLICK, WM_CHAR) on a driver that records every
 // call, and read back as the window manager and a user see them.
+#include "driver/fallback_driver.h"
 #include "forms/controls.h"
 #include "forms/layout.h"
 #include "support/recording_driver.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +160,233 @@ TEST_F(DesignedWindows, TabFollowsTheTablesOrder) {
     EXPECT_EQ(walked, expected);
     EXPECT_EQ(GetNextDlgTabItem(window.handle(), at, FALSE), first) << "and round again";
 }
+
+// A control drawn as it draws itself (WM_PRINTCLIENT): for each row, whether it carries
+// anything but the window's face colour, and where.
+struct Drawn {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> ink; // row by row
+
+    bool at(int x, int y) const { return ink[std::size_t(y * width + x)]; }
+    bool rowInked(int y) const {
+        for (int x = 0; x < width; ++x) {
+            if (at(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    int firstRow() const {
+        for (int y = 0; y < height; ++y) {
+            if (rowInked(y)) {
+                return y;
+            }
+        }
+        return -1;
+    }
+    int lastRow() const {
+        for (int y = height - 1; y >= 0; --y) {
+            if (rowInked(y)) {
+                return y;
+            }
+        }
+        return -1;
+    }
+};
+
+// Draws into a bitmap of width by height with `paint`, and reads it back.
+template <typename Paint> Drawn drawn(int width, int height, Paint paint) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ was = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    paint(dc);
+    GdiFlush();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const DWORD background =
+        DWORD(GetRValue(face)) << 16 | DWORD(GetGValue(face)) << 8 | DWORD(GetBValue(face));
+    Drawn result{width, height, {}};
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+        result.ink.push_back((pixels[i] & 0xFFFFFF) != background);
+    }
+    SelectObject(dc, was);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return result;
+}
+
+Drawn drawnControl(HWND control) {
+    RECT area;
+    GetClientRect(control, &area);
+    return drawn(area.right, area.bottom, [control](HDC dc) {
+        SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                     PRF_CLIENT | PRF_ERASEBKGND);
+    });
+}
+
+std::wstring textOf(HWND control) {
+    wchar_t text[512] = L"";
+    GetWindowTextW(control, text, 512);
+    return text;
+}
+
+HFONT fontOf(HWND control) {
+    return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+}
+
+// Why a label's text does not fit its box, or nothing: measured in its own font as it is
+// drawn (no line wider than the box, an italic's last glyph included, and the lines no
+// higher), the box inside its window, and no ink on its top or bottom row, so no line is
+// cut through.
+std::string whyItDoesNotFit(const char* name, HWND label, bool wordWrap) {
+    const std::wstring text = textOf(label);
+    std::string why = std::string(name) + " \"" + std::string(text.begin(), text.end()) + "\": ";
+    RECT box;
+    GetClientRect(label, &box);
+    HDC dc = GetDC(label);
+    HGDIOBJ was = SelectObject(dc, fontOf(label));
+    const bool oneLine = !wordWrap && text.find(L'\n') == std::wstring::npos;
+    RECT needed{0, 0, box.right, 0};
+    DrawTextW(dc, text.c_str(), -1, &needed,
+              DT_CALCRECT | DT_NOPREFIX | (wordWrap ? DT_WORDBREAK : 0) |
+                  (oneLine ? DT_SINGLELINE : 0));
+    int reach = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        ABC last{};
+        if (end > start && GetCharABCWidthsW(dc, text[end - 1], text[end - 1], &last)) {
+            reach = std::max(reach, -last.abcC);
+        }
+        start = end + 1;
+    }
+    SelectObject(dc, was);
+    ReleaseDC(label, dc);
+    if (needed.right + reach > box.right) {
+        return why + "needs " + std::to_string(needed.right) + " + " + std::to_string(reach) +
+               " px of " + std::to_string(box.right);
+    }
+    if (needed.bottom > box.bottom) {
+        return why + "needs " + std::to_string(needed.bottom) + " px of " +
+               std::to_string(box.bottom) + " high";
+    }
+    RECT place;
+    GetWindowRect(label, &place);
+    HWND parent = GetParent(label);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    RECT room;
+    GetClientRect(parent, &room);
+    if (place.left < 0 || place.top < 0 || place.right > room.right || place.bottom > room.bottom) {
+        return why + "reaches out of its window, to " + std::to_string(place.right) + "," +
+               std::to_string(place.bottom) + " of " + std::to_string(room.right) + "," +
+               std::to_string(room.bottom);
+    }
+    const Drawn ink = drawnControl(label);
+    if (ink.firstRow() < 0) {
+        return why + "draws nothing";
+    }
+    if (ink.rowInked(0) || ink.rowInked(ink.height - 1)) {
+        return why + "ink on its top or bottom row";
+    }
+    return {};
+}
+
+template <typename Id>
+std::vector<std::string> labelsThatDoNotFit(const win32::Form& window,
+                                            const forms::FormLayout<Id>& form) {
+    std::vector<std::string> why;
+    for (const auto& row : form.controls) {
+        if (row.kind == forms::ControlKind::Label && !row.caption.empty()) {
+            const std::string failure = whyItDoesNotFit(
+                forms::controlName(row.id), window.control(win32::controlId(row.id)), row.wordWrap);
+            if (!failure.empty()) {
+                why.push_back(failure);
+            }
+        }
+    }
+    return why;
+}
+
+// In the fonts the labels get here, whatever stands in for a face the machine lacks: the
+// designed places and sizes stay, and every text fits.
+TEST_F(DesignedWindows, EveryDesignedLabelsTextFitsItsBox) {
+    enter(L"300");
+    std::vector<std::string> why = labelsThatDoNotFit(window, forms::mainFormLayout());
+    const std::vector<std::string> dialogs =
+        labelsThatDoNotFit(*window.settingsWindow(), forms::propertiesLayout());
+    why.insert(why.end(), dialogs.begin(), dialogs.end());
+    // And the notice in the texts it shows.
+    for (const char* notice : {driver::kSimulatedCardLabel, driver::kSimulatedOnlyLabel}) {
+        window.showCardNotice(
+            std::wstring(notice, notice + std::char_traits<char>::length(notice)));
+        const std::string failure =
+            whyItDoesNotFit("CardNotice", main(MainControl::CardNotice), true);
+        if (!failure.empty()) {
+            why.push_back(failure);
+        }
+    }
+    std::string all;
+    for (const std::string& each : why) {
+        all += each + "; ";
+    }
+    EXPECT_TRUE(why.empty()) << all;
+}
+
+struct MiddleCase {
+    const char* name;
+    bool dialogs; // the dialog's question, else the main window's notice
+    const wchar_t* text;
+};
+
+class ALabelsLinesAreInItsMiddle : public DesignedWindows,
+                                   public ::testing::WithParamInterface<MiddleCase> {};
+
+// A label in the middle of its height has its lines there however many they are, as on
+// Linux: drawn where the same lines drawn from its top would be, moved down by half of
+// what they leave of its height.
+TEST_P(ALabelsLinesAreInItsMiddle, AsDrawn) {
+    enter(L"300");
+    HWND label = main(MainControl::CardNotice);
+    if (GetParam().dialogs) {
+        label = dialog(DialogControl::Label1);
+    } else {
+        window.showCardNotice(GetParam().text);
+    }
+    ASSERT_EQ(textOf(label), GetParam().text);
+    RECT box;
+    GetClientRect(label, &box);
+    const UINT format = DT_WORDBREAK | DT_NOPREFIX | (GetParam().dialogs ? DT_CENTER : DT_LEFT);
+    const std::wstring text = GetParam().text;
+    HFONT font = fontOf(label);
+    int height = 0;
+    const Drawn fromTop = drawn(box.right, box.bottom, [&](HDC dc) {
+        SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        RECT needed = box;
+        height = DrawTextW(dc, text.c_str(), -1, &needed, format | DT_CALCRECT);
+        RECT all = box;
+        DrawTextW(dc, text.c_str(), -1, &all, format);
+    });
+    const int shift = (box.bottom - height) / 2;
+    ASSERT_GE(shift, 3) << "lines that leave little room say nothing of where they are";
+    const Drawn shown = drawnControl(label);
+    ASSERT_GE(fromTop.firstRow(), 0);
+    EXPECT_EQ(shown.firstRow(), fromTop.firstRow() + shift);
+    EXPECT_EQ(shown.lastRow(), fromTop.lastRow() + shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, ALabelsLinesAreInItsMiddle,
+    ::testing::Values(MiddleCase{"TheDialogsQuestion", true, L"Choose your Korvix Card Setting?"},
+                      MiddleCase{"TheNoticeOnOneLine", false, L"Simulated card (--simulated)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ModalCase {
     const char* name;

@@ -1,5 +1,6 @@
 // The Win32 front end's own parts under wine: twips at a DPI, the beat's schedule, message
 // box texts, and a form built from specs read back as a user would see it.
+#include "forms/fonts.h"
 #include "win32_window/beat.h"
 #include "win32_window/form.h"
 #include "win32_window/text.h"
@@ -11,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +114,7 @@ std::vector<win32::ControlSpec> specs() {
     controls[0].caption = L"KORVIX  CARD TESTER";
     controls[0].font = win32::FontSpec{L"Monotype Corsiva", 20.25, true, true};
     controls[0].textColour = RGB(255, 128, 0);
+    controls[0].sizesItself = true; // as the designed title
     controls[1].id = kBox;
     controls[1].kind = win32::ControlKind::TextBox;
     controls[1].place = {240, 1080, 1215, 360};
@@ -196,6 +199,36 @@ TEST_F(FormTest, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainThere) {
     EXPECT_EQ(font.lfHeight, win32::fontHeight(20.25, 144));
 }
 
+int CALLBACK anyFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool installed(const std::wstring& face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, anyFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The designed face where the machine has it, else the first of its near matches it has.
+std::wstring designedOrNearest(const std::wstring& face) {
+    if (installed(face)) {
+        return face;
+    }
+    for (const std::u16string_view match :
+         forms::nearMatches(std::u16string(face.begin(), face.end())).families) {
+        if (!match.empty() && installed(std::wstring(match.begin(), match.end()))) {
+            return std::wstring(match.begin(), match.end());
+        }
+    }
+    return L"(none installed)";
+}
+
 TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
     win32::Form form(formSpec(), specs());
     const auto controls = inspect::controls(form.handle());
@@ -204,7 +237,7 @@ TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
     LOGFONTW font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.control(kLabel), WM_GETFONT, 0, 0)),
                sizeof font, &font);
-    EXPECT_STREQ(font.lfFaceName, L"Monotype Corsiva");
+    EXPECT_EQ(std::wstring(font.lfFaceName), designedOrNearest(L"Monotype Corsiva"));
     EXPECT_EQ(font.lfHeight, win32::fontHeight(20.25, form.dpi()));
     EXPECT_EQ(font.lfWeight, FW_BOLD);
     EXPECT_TRUE(font.lfItalic);
