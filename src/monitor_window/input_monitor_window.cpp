@@ -5,6 +5,7 @@
 #include "monitor/writers.h"
 #include "monitor_window/timing_view.h"
 #include "timestamp/timestamp.h"
+#include "toolkit/flow_rows.h"
 #include "toolkit/plain_text.h"
 #include "toolkit/write_file.h"
 #include "version/version.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -63,9 +65,16 @@ QString frequencyText(std::int64_t periodUs) {
                          : QString::number(hertz, 'f', 3) + QStringLiteral(" Hz");
 }
 
-QLabel* plainLabel(const QString& objectName, QWidget* parent) {
+// A line of text the window writes as it goes, wrapped at words into a height of `lines`
+// lines that stays the same whatever it says: the layout does not move as it changes.
+QLabel* readout(const QString& objectName, int lines, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
+    label->setWordWrap(lines > 1);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    const QMargins m = label->contentsMargins();
+    label->setFixedHeight(lines * label->fontMetrics().lineSpacing() + m.top() + m.bottom());
     return label;
 }
 
@@ -81,74 +90,75 @@ InputMonitorWindow::InputMonitorWindow(Setup setup, QWidget* parent)
     base_ = setup_.base;
     auto* layout = new QVBoxLayout(this);
 
-    auto* bar = new QHBoxLayout;
+    // The settings in rows that wrap: two rows at the size the window asks for, more as it
+    // is made narrower, so that it fits beside the main window on a small screen. Controls
+    // that read together (a label and its box, a pair of buttons) stay on one row.
+    auto* settings = new FlowRows;
+    const auto together = [this, settings](std::initializer_list<QWidget*> controls) {
+        auto* group = new QWidget(this);
+        auto* row = new QHBoxLayout(group);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* control : controls) {
+            row->addWidget(control);
+        }
+        settings->addWidget(group);
+    };
     period_ = new QComboBox(this);
     period_->setObjectName(QStringLiteral("Period"));
     for (const PeriodChoice& p : kPeriods) {
         period_->addItem(QString::fromLatin1(p.text), p.us);
     }
     period_->setCurrentIndex(period_->findData(1000));
-    bar->addWidget(new QLabel(QStringLiteral("Sample every"), this));
-    bar->addWidget(period_);
+    together({new QLabel(QStringLiteral("Sample every"), this), period_});
     start_ = new QPushButton(QStringLiteral("Start"), this);
     start_->setObjectName(QStringLiteral("StartPause"));
-    bar->addWidget(start_);
     auto* clear = new QPushButton(QStringLiteral("Clear"), this);
     clear->setObjectName(QStringLiteral("Clear"));
-    bar->addWidget(clear);
+    together({start_, clear});
     auto* zoomIn = new QPushButton(QStringLiteral("Zoom in"), this);
     zoomIn->setObjectName(QStringLiteral("ZoomIn"));
-    bar->addWidget(zoomIn);
     auto* zoomOut = new QPushButton(QStringLiteral("Zoom out"), this);
     zoomOut->setObjectName(QStringLiteral("ZoomOut"));
-    bar->addWidget(zoomOut);
+    together({zoomIn, zoomOut});
     auto* vcd = new QPushButton(QStringLiteral("Export VCD..."), this);
     vcd->setObjectName(QStringLiteral("ExportVcd"));
-    bar->addWidget(vcd);
     auto* csv = new QPushButton(QStringLiteral("Export CSV..."), this);
     csv->setObjectName(QStringLiteral("ExportCsv"));
-    bar->addWidget(csv);
-    bar->addStretch(1);
-    layout->addLayout(bar);
+    together({vcd, csv});
 
-    auto* triggers = new QHBoxLayout;
-    triggers->addWidget(new QLabel(QStringLiteral("Trigger"), this));
+    settings->preferBreak();
     triggerKind_ = new QComboBox(this);
     triggerKind_->setObjectName(QStringLiteral("TriggerKind"));
     triggerKind_->addItems({QStringLiteral("None"), QStringLiteral("Rising edge"),
                             QStringLiteral("Falling edge"), QStringLiteral("Pattern")});
-    triggers->addWidget(triggerKind_);
     triggerLine_ = new QComboBox(this);
     triggerLine_->setObjectName(QStringLiteral("TriggerLine"));
     for (int line = 0; line < monitor::kLines; ++line) {
         triggerLine_->addItem(QString::fromStdString(monitor::lineName(line)), line);
     }
-    triggers->addWidget(triggerLine_);
+    together({new QLabel(QStringLiteral("Trigger"), this), triggerKind_, triggerLine_});
     pattern_ = new QLineEdit(this);
     pattern_->setObjectName(QStringLiteral("TriggerPattern"));
     pattern_->setPlaceholderText(QStringLiteral("A0=1,B3=0"));
     pattern_->setMaximumWidth(140);
-    triggers->addWidget(pattern_);
-    triggers->addWidget(new QLabel(QStringLiteral("Before it"), this));
+    together({pattern_});
     pre_ = new QSpinBox(this);
     pre_->setObjectName(QStringLiteral("TriggerPre"));
     pre_->setRange(0, 3'600'000);
     pre_->setSuffix(QStringLiteral(" ms"));
-    triggers->addWidget(pre_);
+    together({new QLabel(QStringLiteral("Before it"), this), pre_});
     single_ = new QCheckBox(QStringLiteral("Single"), this);
     single_->setObjectName(QStringLiteral("TriggerSingle"));
     single_->setToolTip(QStringLiteral("Stop after one span of the view from the trigger on"));
-    triggers->addWidget(single_);
     realtime_ = new QCheckBox(QStringLiteral("Real-time"), this);
     realtime_->setObjectName(QStringLiteral("Realtime"));
     realtime_->setToolTip(QStringLiteral(
         "Ask for a real-time scheduling class for the sampling, from the next Start"));
-    triggers->addWidget(realtime_);
-    triggers->addStretch(1);
-    layout->addLayout(triggers);
+    together({single_, realtime_});
+    layout->addLayout(settings);
 
-    status_ = plainLabel(QStringLiteral("Status"), this);
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The status, wrapped: it is longer than a narrow window is wide.
+    status_ = readout(QStringLiteral("Status"), 3, this);
     layout->addWidget(status_);
 
     auto* traces = new QGridLayout;
@@ -163,13 +173,11 @@ InputMonitorWindow::InputMonitorWindow(Setup setup, QWidget* parent)
     traces->addWidget(pan_, 1, 0);
     layout->addLayout(traces, 1);
 
-    // Two lines, always: what is under the mouse, and what the cursors measure. Never more,
-    // so the traces above keep their room.
-    cursor_ = plainLabel(QStringLiteral("Cursor"), this);
-    cursor_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // What is under the mouse, and what the cursors measure, each in as many lines as it
+    // was given and never more, so the traces above keep their room.
+    cursor_ = readout(QStringLiteral("Cursor"), 1, this);
     layout->addWidget(cursor_);
-    measure_ = plainLabel(QStringLiteral("Measure"), this);
-    measure_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    measure_ = readout(QStringLiteral("Measure"), 3, this);
     layout->addWidget(measure_);
     cursor_->setText(QStringLiteral(" "));
     measure_->setText(

@@ -54,7 +54,9 @@ TimingView::TimingView(const monitor::Recording& recording, QWidget* parent)
     setObjectName(QStringLiteral("TimingView"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(kTraceLeft + 240, kAxisHeight + 6 * kRowHeight);
+    // Room for one grid step of the axis, with its time written, beside the names and
+    // counts: narrow enough for the window to go beside the main window at 1024x768.
+    setMinimumSize(kTraceLeft + kLeastTraceWidth, kAxisHeight + 6 * kRowHeight);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette palette = this->palette();
@@ -272,7 +274,8 @@ std::int64_t TimingView::snapped(int line, int x) const {
 
 void TimingView::paintAxis(QPainter& painter, int right) {
     painter.fillRect(QRect(0, 0, width(), kAxisHeight), QColor(245, 245, 245));
-    const std::int64_t step = gridStep(110 * usPerPixel());
+    // Grid lines 110 pixels apart or more, closer in a narrow view so that it has at least one.
+    const std::int64_t step = gridStep(std::clamp(traceWidth() / 2, 60, 110) * usPerPixel());
     const std::int64_t first = (startUs_ / step) * step;
     painter.setPen(Qt::black);
     for (std::int64_t t = first; t <= startUs_ + spanUs_; t += step) {

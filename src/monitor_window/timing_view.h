@@ -78,6 +78,7 @@ public:
     static constexpr int kNameWidth = 66;
     static constexpr int kCountWidth = 62;
     static constexpr int kTraceLeft = kNameWidth + kCountWidth + 4;
+    static constexpr int kLeastTraceWidth = 130;
 
 signals:
     // The span shown or where it starts changed.

@@ -72,6 +72,75 @@ struct Alone {
     std::int64_t startedUs = 0;
 };
 
+QString text(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What of the window is cut: a widget not wholly inside it, or a text longer than the
+// widget that shows it, measured with the widget's own font.
+QString cutShort(const QWidget& window) {
+    QStringList problems;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(&window)) {
+            continue;
+        }
+        const QString name = w->objectName().isEmpty()
+                                 ? QString::fromLatin1(w->metaObject()->className())
+                                 : w->objectName();
+        const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
+        if (at.isEmpty() || !window.rect().contains(at)) {
+            problems << name + QStringLiteral(" at ") + text(at);
+        }
+        const QFontMetrics metrics(w->font());
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            const int m = label->margin();
+            const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needs = metrics.boundingRect(room, flags, label->text());
+            if (needs.width() > room.width() || needs.height() > room.height()) {
+                problems << QStringLiteral("\"%1\" needs %2x%3 in %4's %5x%6")
+                                .arg(label->text())
+                                .arg(needs.width())
+                                .arg(needs.height())
+                                .arg(name)
+                                .arg(room.width())
+                                .arg(room.height());
+            }
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            // The style's hint is the text and the button's own padding around it.
+            if (button->width() < button->sizeHint().width() ||
+                metrics.horizontalAdvance(button->text()) >= button->width()) {
+                problems << QStringLiteral("%1 %2 wide for \"%3\"")
+                                .arg(name)
+                                .arg(button->width())
+                                .arg(button->text());
+            }
+        } else if (const auto* box = qobject_cast<const QComboBox*>(w)) {
+            for (int i = 0; i < box->count(); ++i) {
+                if (metrics.horizontalAdvance(box->itemText(i)) >= box->width() ||
+                    box->width() < box->sizeHint().width()) {
+                    problems << QStringLiteral("%1 %2 wide for \"%3\"")
+                                    .arg(name)
+                                    .arg(box->width())
+                                    .arg(box->itemText(i));
+                }
+            }
+        } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+            if (spin->width() < spin->sizeHint().width()) {
+                problems << QStringLiteral("%1 %2 wide").arg(name).arg(spin->width());
+            }
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            if (metrics.horizontalAdvance(edit->placeholderText()) >= edit->width()) {
+                problems << QStringLiteral("%1 %2 wide for \"%3\"")
+                                .arg(name)
+                                .arg(edit->width())
+                                .arg(edit->placeholderText());
+            }
+        }
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class InputMonitorWindowTest : public QObject {
@@ -81,6 +150,8 @@ private slots:
     void samplesAtTheChosenPeriod();
     void aNewPeriodKeepsWhatWasRecorded();
     void cursorsMeasureTheWave();
+    void atItsLeastSizeNothingIsCut_data();
+    void atItsLeastSizeNothingIsCut();
     void zoomKeepsTheCentreAndPanningWorks();
     void aSingleTriggerCapturesOneSpan();
     void closingStopsSampling_data();
@@ -171,9 +242,13 @@ void InputMonitorWindowTest::cursorsMeasureTheWave() {
     QVERIFY(alone.run(1s));
     alone.click("StartPause");
     auto* view = alone.window.findChild<TimingView*>();
-    // Choose C0's row, then step cursor A onto edges with Ctrl+Right.
+    // Choose C0's row (scrolled to, as far as the view's height lets it go), then step
+    // cursor A onto edges with Ctrl+Right.
     view->setFirstRow(16);
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, TimingView::kAxisHeight + 5));
+    QVERIFY(view->firstRow() > 0 && view->firstRow() <= 16);
+    const int rowC0 =
+        TimingView::kAxisHeight + (16 - view->firstRow()) * TimingView::kRowHeight + 5;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, rowC0));
     QCOMPARE(view->selectedLine(), 16);
     view->setFocus();
     view->setStartUs(0);
@@ -187,7 +262,7 @@ void InputMonitorWindowTest::cursorsMeasureTheWave() {
     const double usPerPixel =
         double(view->spanUs()) / double(view->width() - TimingView::kTraceLeft - 4);
     const int x = TimingView::kTraceLeft + int(std::lround(15'000.0 / usPerPixel));
-    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(x + 1, TimingView::kAxisHeight + 5));
+    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(x + 1, rowC0));
     QCOMPARE(view->cursorB(), std::optional<std::int64_t>(15'000));
     const QString measured = alone.find<QLabel>("Measure")->text();
     QVERIFY2(measured.contains(QStringLiteral("\u0394t 10.000 ms")), qPrintable(measured));
@@ -195,6 +270,58 @@ void InputMonitorWindowTest::cursorsMeasureTheWave() {
     QVERIFY2(measured.contains(QStringLiteral("C0 low, pulse 5.000 ms, period 10.000 ms")),
              qPrintable(measured));
     QVERIFY2(measured.contains(QStringLiteral("duty 50.0 %")), qPrintable(measured));
+}
+
+void InputMonitorWindowTest::atItsLeastSizeNothingIsCut_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("at rest, the help under the traces") << 0;
+    QTest::newRow("after a second of sampling") << 1;
+    QTest::newRow("waiting for a trigger") << 2;
+    QTest::newRow("both cursors on a wave, its pulse measured") << 3;
+}
+
+// Made as small as it lets itself be, every control is whole inside the window and every
+// text fits its widget: the settings go into more rows, the status and the measure wrap.
+void InputMonitorWindowTest::atItsLeastSizeNothingIsCut() {
+    QFETCH(int, state);
+    Alone alone;
+    const QSize least = alone.window.minimumSizeHint().expandedTo(alone.window.minimumSize());
+    alone.window.resize(least);
+    QTRY_COMPARE(alone.window.size(), least);
+    auto* view = alone.window.findChild<TimingView*>();
+    switch (state) {
+    case 1:
+        alone.start();
+        QVERIFY(alone.run(1s));
+        QVERIFY(alone.find<QLabel>("Status")->text().contains(QStringLiteral(" samples, ")));
+        break;
+    case 2:
+        alone.find<QComboBox>("TriggerKind")->setCurrentIndex(2); // falling edge
+        alone.find<QComboBox>("TriggerLine")->setCurrentIndex(2);
+        alone.start();
+        QVERIFY(alone.run(40ms));
+        QVERIFY(alone.find<QLabel>("Status")->text().contains(QStringLiteral("waiting for")));
+        break;
+    case 3:
+        alone.card.setSquareWave(16, 10'000);
+        alone.start();
+        QVERIFY(alone.run(1s));
+        alone.click("StartPause");
+        view->select(16);
+        view->setCursorA(5000);
+        view->setCursorB(15'000);
+        QVERIFY(alone.find<QLabel>("Measure")->text().contains(QStringLiteral("duty 50.0 %")));
+        break;
+    default:
+        QVERIFY(alone.find<QLabel>("Measure")->text().contains(QStringLiteral("Left click")));
+        break;
+    }
+    QApplication::processEvents();
+    const QString problems = cutShort(alone.window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    // The traces keep room for one grid step beside the names and counts, and six rows.
+    QVERIFY(view->width() >= TimingView::kTraceLeft + TimingView::kLeastTraceWidth);
+    QVERIFY(view->height() >= TimingView::kAxisHeight + 6 * TimingView::kRowHeight);
 }
 
 void InputMonitorWindowTest::zoomKeepsTheCentreAndPanningWorks() {

@@ -2,6 +2,7 @@
 // for a first paint.
 #include "toolkit/clock_text.h"
 #include "toolkit/first_paint.h"
+#include "toolkit/flow_rows.h"
 #include "toolkit/gated_timer.h"
 #include "toolkit/led_indicator.h"
 #include "toolkit/message_service.h"
@@ -24,10 +25,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class ToolkitTest : public QObject {
     Q_OBJECT
@@ -48,6 +51,8 @@ private slots:
     void designFontsFallBackToAnInstalledNearMatch_data();
     void designFontsFallBackToAnInstalledNearMatch();
     void aSavedFileIsReplacedWholeOrTheReasonGiven();
+    void flowRowsWrapWhatNoLongerFits_data();
+    void flowRowsWrapWhatNoLongerFits();
 };
 
 void ToolkitTest::timeZoneIsDroppedFromTheLongTime_data() {
@@ -300,6 +305,48 @@ void ToolkitTest::aSavedFileIsReplacedWholeOrTheReasonGiven() {
     QVERIFY2(error.startsWith(QStringLiteral("cannot write ") + nowhere + QStringLiteral(": ")),
              qPrintable(error));
     QVERIFY(!toolkit::writeFile(nowhere, "x", nullptr));
+}
+
+void ToolkitTest::flowRowsWrapWhatNoLongerFits_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("all on one row") << 320 << 1;
+    QTest::newRow("exactly two on a row") << 210 << 2;
+    QTest::newRow("a pixel short of two") << 209 << 3;
+    QTest::newRow("narrower than the widest item") << 60 << 3;
+}
+
+// Three items 100 pixels wide, 10 apart: a row takes as many as fit, at least one; the
+// least size is the widest item over every row; the hint breaks where asked.
+void ToolkitTest::flowRowsWrapWhatNoLongerFits() {
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    QWidget holder;
+    auto* flow = new FlowRows(&holder);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(10);
+    std::vector<QWidget*> items;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2) {
+            flow->preferBreak();
+        }
+        auto* item = new QWidget(&holder);
+        item->setFixedSize(100, 20);
+        flow->addWidget(item);
+        items.push_back(item);
+    }
+    QCOMPARE(flow->minimumSize(), QSize(100, 80));
+    QCOMPARE(flow->sizeHint(), QSize(210, 50));
+    QCOMPARE(flow->heightForWidth(width), rows * 20 + (rows - 1) * 10);
+    flow->setGeometry(QRect(0, 0, width, flow->heightForWidth(width)));
+    for (std::size_t a = 0; a < items.size(); ++a) {
+        QVERIFY(QRect(0, 0, std::max(width, 100), flow->heightForWidth(width))
+                    .contains(items[a]->geometry()));
+        for (std::size_t b = a + 1; b < items.size(); ++b) {
+            QVERIFY(!items[a]->geometry().intersects(items[b]->geometry()));
+        }
+    }
+    QCOMPARE(items[2]->y(), (rows - 1) * 30);
 }
 
 QTEST_MAIN(ToolkitTest)
