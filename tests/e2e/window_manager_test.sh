@@ -3,9 +3,10 @@
 # card, every window read back with xwininfo. At 1024x768: the settings dialog kept out of
 # the task bar; the main window and the dialog centred frame and all; the simulated card's
 # window off the main window's address box and lock toggle and stacked below it; the Input
-# Monitor and the Card Check opened from the main window, and every window's frame on the
-# screen. At 1920x1080, where there is room for all four: the simulated card's window right
-# of the main window, level with it, and no window covering another. The main window keeps
+# Monitor and the Card Check opened from the main window, every window's frame on the
+# screen, and the Input Monitor beside the main window, covering none of it. At 1920x1080,
+# where there is room for all four: the simulated card's window right of the main window,
+# level with it, and no window covering another. The main window keeps
 # the focus with the simulated card's window open; the designed frames' hints; the dialog
 # as asked over many locks, with a window manager and without.
 #
@@ -175,6 +176,15 @@ on_screen "the main window" "$main" 1024 768
 on_screen "the simulated card's window" "$card_window" 1024 768
 on_screen "the Input Monitor" "$monitor" 1024 768
 on_screen "the Card Check" "$check" 1024 768
+# The Input Monitor, narrow enough at its least size, goes beside the main window here.
+read -r mx my mw mh < <(frame "$main")
+read -r ix iy iw ih < <(frame "$monitor")
+if [ "$ix" -ge $((mx + mw)) ] || [ $((ix + iw)) -le "$mx" ] || [ "$iy" -ge $((my + mh)) ] ||
+    [ $((iy + ih)) -le "$my" ]; then
+    ok "the Input Monitor ($ix,$iy ${iw}x$ih) covers none of the main window ($mx,$my ${mw}x$mh)"
+else
+    bad "the Input Monitor ($ix,$iy ${iw}x$ih) covers the main window ($mx,$my ${mw}x$mh)"
+fi
 below=$(stacking_index "$card_window") above=$(stacking_index "$main")
 if [ -n "$below" ] && [ -n "$above" ] && [ "$below" -lt "$above" ]; then
     ok "the simulated card's window, which covers some of the main window here, is below it"

@@ -24,7 +24,8 @@ namespace {
 // Client sizes in logical pixels, as the windows lay out; frames as openbox draws them.
 constexpr Size kMain{380, 372};
 constexpr NewWindow kCardWindow{{330, 521}, {330, 521}, {}};
-constexpr NewWindow kMonitor{{717, 546}, {717, 546}, {}};
+// The Input Monitor's settings wrap into more rows as it narrows, down to 298 wide.
+constexpr NewWindow kMonitor{{717, 527}, {298, 527}, {}};
 constexpr NewWindow kCheck{{640, 760}, {360, 520}, {}};
 constexpr Frame kOpenboxMain{1, 20, 1, 1};
 constexpr Frame kOpenbox{1, 20, 1, 5};
@@ -155,8 +156,9 @@ struct Expected {
     Rect available;
     bool framed;
     bool cardWindowBeside; // right of the main window, level with its top, covering nothing
-    bool noneCovered;      // the Input Monitor and the Card Check cover nothing either
+    bool checkBeside;      // the Card Check covers nothing either
     bool noticeInSight;    // of the simulated card's window
+    bool monitorBeside;    // the Input Monitor covers nothing of what is open
 };
 
 void PrintTo(const Expected& e, std::ostream* out) {
@@ -167,8 +169,9 @@ class WhatEachScreenGets : public ::testing::TestWithParam<Expected> {};
 
 // Where the screen has room the simulated card's window goes right of the main window and
 // the other windows where they cover nothing; where it has none, the main window's address
-// box and lock toggle stay in sight of the simulated card's window all the same, and its
-// notice too where the screen has room for that.
+// box and lock toggle stay in sight of the simulated card's window and the Input Monitor
+// all the same, and its notice too where the screen has room for that. The Input Monitor,
+// narrow enough, finds room beside the main window from 1024x768 up.
 TEST_P(WhatEachScreenGets, BesideWhereThereIsRoomAndTheAddressRowInSight) {
     const Expected& e = GetParam();
     const Screen screen{e.name, e.available, e.framed};
@@ -186,23 +189,32 @@ TEST_P(WhatEachScreenGets, BesideWhereThereIsRoomAndTheAddressRowInSight) {
     EXPECT_EQ(at.overlap(open[1]), 0) << "the lock toggle";
     EXPECT_EQ(at.overlap(open[2]) == 0, e.noticeInSight) << "the notice";
     open.push_back(at);
-    for (const NewWindow& base : {kMonitor, kCheck}) {
-        const NewWindow window = framed(base, screen);
+    for (const NewWindow* base : {&kMonitor, &kCheck}) {
+        const NewWindow window = framed(*base, screen);
         const placement::Placement q = placement::place(window, open, main, screen.available);
-        EXPECT_EQ(!q.covers, e.noneCovered);
-        open.push_back(frameOf(q, window.frame));
+        const Rect placed = frameOf(q, window.frame);
+        if (base == &kMonitor) {
+            EXPECT_EQ(!q.covers, e.monitorBeside) << "the Input Monitor";
+            EXPECT_EQ(placed.overlap(open[0]), 0) << "the address box, by the Input Monitor";
+            EXPECT_EQ(placed.overlap(open[1]), 0) << "the lock toggle, by the Input Monitor";
+        } else {
+            EXPECT_EQ(!q.covers, e.checkBeside) << "the Card Check";
+        }
+        open.push_back(placed);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Placement, WhatEachScreenGets,
     ::testing::ValuesIn(std::vector<Expected>{
-        {"1920x1080 bare", {0, 0, 1920, 1080}, false, true, true, true},
-        {"1920x1080 openbox", {0, 0, 1920, 1080}, true, true, true, true},
-        {"1280x1024", {0, 0, 1280, 1024}, true, true, false, true},
-        {"1024x768", {0, 0, 1024, 768}, true, false, false, true},
-        {"800x600", {0, 0, 800, 600}, false, false, false, false},
-        {"1600x1200 at 200 percent", {0, 0, 800, 600}, true, false, false, false},
+        {"1920x1080 bare", {0, 0, 1920, 1080}, false, true, true, true, true},
+        {"1920x1080 openbox", {0, 0, 1920, 1080}, true, true, true, true, true},
+        {"1280x1024", {0, 0, 1280, 1024}, true, true, false, true, true},
+        {"1024x768 bare", {0, 0, 1024, 768}, false, false, false, true, true},
+        {"1024x768", {0, 0, 1024, 768}, true, false, false, true, true},
+        {"800x600", {0, 0, 800, 600}, false, false, false, false, false},
+        {"800x600 openbox", {0, 0, 800, 600}, true, false, false, false, false},
+        {"1600x1200 at 200 percent", {0, 0, 800, 600}, true, false, false, false, false},
     }),
     testing_support::CaseName{});
 

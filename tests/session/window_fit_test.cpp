@@ -133,6 +133,8 @@ class WindowFitTest : public QObject {
 private slots:
     void everyWindowFitsAndCoversTheLeast();
     void theInputMonitorKeepsFittingWithTheCursorShown();
+    void theInputMonitorGoesBesideTheMainWindowWhereThereIsRoom_data();
+    void theInputMonitorGoesBesideTheMainWindowWhereThereIsRoom();
     void aWindowOpenedAloneIsCentred_data();
     void aWindowOpenedAloneIsCentred();
 };
@@ -193,6 +195,46 @@ void WindowFitTest::theInputMonitorKeepsFittingWithTheCursorShown() {
     QTest::mouseMove(view, QPoint(view->width() / 2, 10));
     QTRY_VERIFY(!monitor.findChild<QLabel*>(QStringLiteral("Cursor"))->text().isEmpty());
     QApplication::processEvents();
+    checkFits(monitor);
+}
+
+void WindowFitTest::theInputMonitorGoesBesideTheMainWindowWhereThereIsRoom_data() {
+    QTest::addColumn<QSize>("screen"); // in device pixels
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("800x600") << QSize(800, 600) << 1.0 << false;
+    QTest::newRow("1024x768") << QSize(1024, 768) << 1.0 << true;
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << 1.0 << true;
+    QTest::newRow("1600x1200 at 200 %") << QSize(1600, 1200) << 2.0 << false;
+}
+
+// Opened from the main window with the simulated card's window open: from 1024x768 up it
+// is narrow enough to go beside the main window, covering none of it; on the smaller
+// screens it covers what it must of it, never the address box or the lock toggle.
+void WindowFitTest::theInputMonitorGoesBesideTheMainWindowWhereThereIsRoom() {
+    QFETCH(QSize, screen);
+    QFETCH(qreal, scale);
+    QFETCH(bool, beside);
+    const QScreen* here = QGuiApplication::primaryScreen();
+    if (here->geometry().size() * here->devicePixelRatio() != screen ||
+        !qFuzzyCompare(here->devicePixelRatio(), scale)) {
+        QSKIP("a row for another screen");
+    }
+    Program program;
+    QTRY_VERIFY(program.card() && program.card()->isVisible());
+    InputMonitorLauncher launcher(program.session, program.form);
+    launcher.open();
+    QWidget& monitor = *launcher.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    const QRect mainFrame = program.form.frameGeometry();
+    const QRect at = monitor.frameGeometry();
+    QVERIFY2(available().contains(at), qPrintable(text(at)));
+    QVERIFY2((covered(at, mainFrame) == 0) == beside,
+             qPrintable(text(at) + QStringLiteral(" by the main window at ") + text(mainFrame)));
+    for (const char* name : {"Text1", "Check1"}) {
+        const QWidget* control = program.form.findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(!at.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
+    }
     checkFits(monitor);
 }
 
