@@ -1,38 +1,18 @@
 #include "toolkit/handler_scope.h"
 
-#include <algorithm>
+#include <QPointer>
+
 #include <utility>
 
 namespace toolkit {
 
-HandlerScope::~HandlerScope() {
-    if (--depth_ == 0) {
-        settleNow();
-    }
-}
-
 void HandlerScope::whenSettled(QObject* owner, std::function<void()> settle) {
-    if (!active()) {
-        settle();
-        return;
-    }
-    const auto known = std::find_if(waiting_.begin(), waiting_.end(),
-                                    [owner](const Waiting& w) { return w.owner == owner; });
-    if (known == waiting_.end()) {
-        waiting_.push_back({owner, std::move(settle)});
-    } else {
-        known->settle = std::move(settle);
-    }
-}
-
-void HandlerScope::settleNow() {
-    std::vector<Waiting> due;
-    due.swap(waiting_);
-    for (const Waiting& w : due) {
-        if (w.owner) {
-            w.settle();
-        }
-    }
+    forms::HandlerScope::whenSettled(
+        owner, [alive = QPointer<QObject>(owner), settle = std::move(settle)] {
+            if (alive) {
+                settle();
+            }
+        });
 }
 
 } // namespace toolkit

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "forms/handler_scope.h"
+
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
-#include <vector>
 
 namespace toolkit {
 
@@ -15,25 +15,17 @@ namespace toolkit {
 // window manager that can leave it unmapped while the toolkit thinks it shown).
 class HandlerScope {
 public:
-    HandlerScope() { ++depth_; }
-    ~HandlerScope();
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
+    HandlerScope() = default;
 
-    static bool active() { return depth_ > 0; }
+    static bool active() { return forms::HandlerScope::active(); }
     // Runs `settle` once the running handler ends (once per owner however often it is
     // asked), or at once where none runs. Dropped if owner goes first.
     static void whenSettled(QObject* owner, std::function<void()> settle);
     // Settles what waits now: a box is about to open.
-    static void settleNow();
+    static void settleNow() { forms::HandlerScope::settleNow(); }
 
 private:
-    struct Waiting {
-        QPointer<QObject> owner;
-        std::function<void()> settle;
-    };
-    static inline int depth_ = 0;
-    static inline std::vector<Waiting> waiting_;
+    forms::HandlerScope scope_;
 };
 
 } // namespace toolkit

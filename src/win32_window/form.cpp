@@ -1,6 +1,6 @@
 #include "win32_window/form.h"
 
-#include "win32_window/handler_scope.h"
+#include "forms/handler_scope.h"
 
 #include <commctrl.h>
 
@@ -497,7 +497,7 @@ LRESULT CALLBACK Form::forwardingProc(HWND window, UINT message, WPARAM wParam, 
         if (!IsWindowEnabled(form->window_)) {
             return 0; // a box is up: the window takes nothing
         }
-        const HandlerScope handler;
+        const forms::HandlerScope handler;
         if (form->onCharacter(GetDlgCtrlID(window), static_cast<wchar_t>(wParam))) {
             return 0;
         }
@@ -517,7 +517,7 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         // A disabled window (a box is up) takes no click, not even one sent as a message.
         if (lParam && IsWindowEnabled(window_)) {
-            const HandlerScope handler;
+            const forms::HandlerScope handler;
             onCommand(LOWORD(wParam), HIWORD(wParam));
         }
         return 0;
@@ -527,7 +527,7 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return colourFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message);
     case WM_CLOSE:
         if (IsWindowEnabled(window_)) {
-            const HandlerScope handler;
+            const forms::HandlerScope handler;
             onClose();
         }
         return 0;

@@ -94,7 +94,7 @@ public:
     static void registerClasses(HINSTANCE instance);
 
 protected:
-    // Each runs as one handler (HandlerScope), and none while the window is disabled,
+    // Each runs as one handler (forms::HandlerScope), and none while the window is disabled,
     // which it is while a box is up.
     // A click of a button, or a command from any control.
     virtual void onCommand(int /*id*/, int /*code*/) {}

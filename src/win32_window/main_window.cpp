@@ -1,7 +1,7 @@
 #include "win32_window/main_window.h"
 
+#include "forms/handler_scope.h"
 #include "forms/layout.h"
-#include "win32_window/handler_scope.h"
 #include "win32_window/layout_specs.h"
 #include "win32_window/message_box.h"
 #include "win32_window/settings_window.h"
@@ -40,11 +40,11 @@ MainWindow::MainWindow(card::PortDriver& driver, HICON icon)
     : Form(formSpec(forms::mainFormLayout(), icon), controlSpecs(forms::mainFormLayout()))
     , icon_(icon)
     , timer1_([this] {
-        const HandlerScope handler;
+        const forms::HandlerScope handler;
         logic_.Timer1Timer();
     })
     , timer2_([this] {
-        const HandlerScope handler;
+        const forms::HandlerScope handler;
         logic_.Timer2Timer();
     })
     , logic_(*this, driver) {
@@ -122,7 +122,7 @@ void MainWindow::setTimerEnabled(MainControl timer, bool enabled) {
 }
 
 void MainWindow::showMessageBox(const forms::Message& message) {
-    HandlerScope::settleNow(); // the windows as the handler left them, under the box
+    forms::HandlerScope::settleNow(); // the windows as the handler left them, under the box
     showDesignedBox(handle(), message);
 }
 

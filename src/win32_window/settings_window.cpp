@@ -1,7 +1,7 @@
 #include "win32_window/settings_window.h"
 
+#include "forms/handler_scope.h"
 #include "forms/layout.h"
-#include "win32_window/handler_scope.h"
 #include "win32_window/layout_specs.h"
 #include "win32_window/main_window.h"
 
@@ -15,7 +15,7 @@ SettingsWindow::SettingsWindow(forms::Properties& logic, HWND main)
     , logic_(logic) {}
 
 SettingsWindow::~SettingsWindow() {
-    HandlerScope::forget(this);
+    forms::HandlerScope::forget(this);
 }
 
 void SettingsWindow::onCommand(int id, int code) {
@@ -32,7 +32,7 @@ bool SettingsWindow::optionValue(DialogControl option) const {
 // follows only where it ends up, once the handler is done.
 void SettingsWindow::setFormVisible(bool visible) {
     wanted_ = visible;
-    HandlerScope::whenSettled(this, [this] { settleVisibility(); });
+    forms::HandlerScope::whenSettled(this, [this] { settleVisibility(); });
 }
 
 void SettingsWindow::settleVisibility() {
@@ -48,7 +48,7 @@ void SettingsWindow::settleVisibility() {
 }
 
 void SettingsWindow::showMessageBox(const forms::Message& message) {
-    HandlerScope::settleNow(); // what was hidden before the box is hidden under it
+    forms::HandlerScope::settleNow(); // what was hidden before the box is hidden under it
     showDesignedBox(handle(), message);
 }
 

@@ -5,9 +5,11 @@
 #include "forms/controls.h"
 #include "forms/layout.h"
 #include "support/recording_driver.h"
+#include "win32_window/beat.h"
 #include "win32_window/form.h"
 #include "win32_window/layout_specs.h"
 #include "win32_window/main_window.h"
+#include "win32_window/message_box.h"
 #include "win32_window/settings_window.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +71,13 @@ std::vector<HWND> boxesUp() {
 // dispatches. Counts the most boxes it saw up at once.
 class WhileBoxUp {
 public:
-    WhileBoxUp(std::wstring title, std::function<void()> work) {
+    // Held: for that many more of its looks once it has seen the box.
+    WhileBoxUp(std::wstring title, std::function<void()> work, int held = 0) {
         title_ = std::move(title);
         work_ = std::move(work);
         ran_ = false;
         most_ = 0;
+        held_ = held;
         timer_ = SetTimer(nullptr, 0, 50, tick);
     }
     ~WhileBoxUp() { KillTimer(nullptr, timer_); }
@@ -95,6 +99,9 @@ private:
             ran_ = true;
             work_();
         }
+        if (held_-- > 0) {
+            return;
+        }
         for (HWND each : boxesUp()) {
             SendMessageW(each, WM_COMMAND, IDOK, 0);
         }
@@ -104,8 +111,40 @@ private:
     static inline std::function<void()> work_;
     static inline bool ran_ = false;
     static inline std::size_t most_ = 0;
+    static inline int held_ = 0;
     UINT_PTR timer_ = 0;
 };
+
+// A beat is silent while a box is up, however many of its periods the box stays, and
+// goes on once the box is dismissed.
+TEST(ABeat, IsSilentWhileABoxIsUpAndGoesOnAfter) {
+    bool boxUp = false;
+    int ticksWhileUp = 0;
+    int ticks = 0;
+    win32::Beat beat(
+        [&] {
+            ++ticks;
+            ticksWhileUp += boxUp;
+            PostQuitMessage(0);
+        },
+        20'000'000);
+    beat.setEnabled(true);
+    bool ran = false;
+    {
+        // Up for some 10 of the beat's periods at least: four more looks 50 ms apart.
+        const WhileBoxUp watch(
+            L"Held", [] {}, 4);
+        boxUp = true;
+        win32::showBox(nullptr, {L"A box", L"Held", win32::BoxIcon::None});
+        boxUp = false;
+        ran = watch.ran();
+    }
+    ASSERT_TRUE(ran) << "the box never showed";
+    EXPECT_EQ(ticksWhileUp, 0);
+    EXPECT_EQ(win32::Beat::runMessageLoop(), 0) << "ended by the beat's tick";
+    EXPECT_EQ(ticks, 1);
+    beat.setEnabled(false);
+}
 
 // Another top-level window of the program, enabled or not.
 struct OtherWindow {

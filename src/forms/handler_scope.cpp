@@ -1,9 +1,9 @@
-#include "win32_window/handler_scope.h"
+#include "forms/handler_scope.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace win32 {
+namespace forms {
 
 HandlerScope::~HandlerScope() {
     if (--depth_ == 0) {
@@ -37,4 +37,4 @@ void HandlerScope::settleNow() {
     }
 }
 
-} // namespace win32
+} // namespace forms

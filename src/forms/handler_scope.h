@@ -3,12 +3,12 @@
 #include <functional>
 #include <vector>
 
-namespace win32 {
+namespace forms {
 
-// Held while a handler of the designed windows runs, from the event that started it to
-// its end, nested runs included. What a window is asked to show or hide meanwhile settles
-// once: at the end of the outermost run, or before a box opens, so a window hidden and
-// shown again within one handler never flickers.
+// Held by a view while one of the designed windows' handlers runs, from the event that
+// started it to its end, nested runs included. What a window is asked to show or hide
+// meanwhile settles once: at the end of the outermost run, or before a box opens, so a
+// window hidden and shown again within one handler is never unmapped and mapped again.
 class HandlerScope {
 public:
     HandlerScope() { ++depth_; }
@@ -34,4 +34,4 @@ private:
     static inline std::vector<Waiting> waiting_;
 };
 
-} // namespace win32
+} // namespace forms
