@@ -115,6 +115,9 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     stop_->setObjectName(QStringLiteral("Stop"));
     stop_->setToolTip(QStringLiteral("Escape: ends the check and leaves every port an input"));
     stop_->setEnabled(false);
+    // Never the focus: a barcode scanner typing the next card's serial during a run (a
+    // space in it, Return at its end) would press it and end the card not tested.
+    stop_->setFocusPolicy(Qt::NoFocus);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("Progress"));
     progress_->setRange(0, 100);
@@ -160,12 +163,12 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
     folder_->setToolTip(QStringLiteral("Every run's report and JSON are filed in this folder"));
     auto* filedIn = new QLabel(QStringLiteral("File in"), this);
     filedIn->setBuddy(folder_);
-    auto* choose = new QPushButton(QStringLiteral("Folder..."), this);
-    choose->setObjectName(QStringLiteral("ChooseFolder"));
-    connect(choose, &QPushButton::clicked, this, &CardCheckWindow::chooseFolder);
+    choose_ = new QPushButton(QStringLiteral("Folder..."), this);
+    choose_->setObjectName(QStringLiteral("ChooseFolder"));
+    connect(choose_, &QPushButton::clicked, this, &CardCheckWindow::chooseFolder);
     filing->addWidget(filedIn);
     filing->addWidget(folder_, 1);
-    filing->addWidget(choose);
+    filing->addWidget(choose_);
     layout->addLayout(filing);
 
     stepper_ = new QTimer(this);
@@ -182,7 +185,7 @@ CardCheckWindow::CardCheckWindow(Setup setup, QWidget* parent)
         serial_->setFocus();
     });
     // Return starts the check from anywhere in the window, as a barcode scanner ends the
-    // serial it types; Escape stops it.
+    // serial it types (during a run it does nothing); Escape stops it.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, &CardCheckWindow::start);
@@ -340,6 +343,10 @@ CardCheckWindow::~CardCheckWindow() {
     }
 }
 
+std::array<QWidget*, 8> CardCheckWindow::setupWidgets() const {
+    return {base_, wiring_, settle_, repeat_, operator_, folder_, choose_, start_};
+}
+
 bool CardCheckWindow::running() const {
     return check_ && !check_->finished();
 }
@@ -417,12 +424,18 @@ void CardCheckWindow::start() {
         *setup_.driver, check::CardCheck::Options{at, chosen, settle_->value(), repeat_->value()},
         check::settleFor);
     record_.result = check_->result();
-    for (QWidget* w : std::initializer_list<QWidget*>{base_, wiring_, settle_, repeat_, serial_,
-                                                      operator_, folder_, start_}) {
+    for (QWidget* w : setupWidgets()) {
         w->setEnabled(false);
     }
     stop_->setEnabled(true);
-    stop_->setFocus();
+    // Serial stays open and keeps the focus: the serial is in the record now, and what is
+    // typed or scanned during the run is the next card's, kept for its start.
+    status_->setText(record_.serial.empty()
+                         ? QStringLiteral("Checking...")
+                         : QStringLiteral("Checking %1...").arg(q(record_.serial)));
+    serial_->clear();
+    serial_->setPlaceholderText(QStringLiteral("the next card's serial"));
+    serial_->setFocus();
     showPins();
     stepper_->start(0);
 }
@@ -461,8 +474,7 @@ void CardCheckWindow::finish() {
     progress_->setValue(100);
     showPins();
     showVerdict();
-    for (QWidget* w : std::initializer_list<QWidget*>{base_, wiring_, settle_, repeat_, serial_,
-                                                      operator_, folder_, start_}) {
+    for (QWidget* w : setupWidgets()) {
         w->setEnabled(true);
     }
     stop_->setEnabled(false);
@@ -481,8 +493,9 @@ void CardCheckWindow::finish() {
                                .arg(r.vectors)
                                .arg(r.settleMicroseconds));
     fileRun();
-    // Ready for the next card: the scanner's next serial goes straight in.
-    serial_->clear();
+    // Ready for the next card: the scanner's next serial goes straight in, or is there
+    // already where it was scanned during the run.
+    serial_->setPlaceholderText(QString());
     serial_->setFocus();
     emit checkFinished();
 }

@@ -85,6 +85,8 @@ private:
     void fileRun();
     void saveClicked();
     void chooseFolder();
+    // What a run keeps as it was started: all but Serial, which takes the next card's.
+    std::array<QWidget*, 8> setupWidgets() const;
 
     Setup setup_;
     std::unique_ptr<check::CardCheck> check_;
@@ -99,6 +101,7 @@ private:
     QLineEdit* folder_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
+    QPushButton* choose_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* useFound_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -87,6 +87,8 @@ private slots:
     void returnStartsFromAnywhereInTheWindow();
     void stopAndEscapeEndTheRunAllInput_data();
     void stopAndEscapeEndTheRunAllInput();
+    void aSerialScannedDuringARunIsTheNextCardsAndNeverStopsIt_data();
+    void aSerialScannedDuringARunIsTheNextCardsAndNeverStopsIt();
     void closingMidRunLeavesEveryPortAnInput();
     void theBaseTypedIsTheBaseChecked();
     void theVerdictIsTheLargestThingAndTheFailingPinsAreInWords();
@@ -297,6 +299,74 @@ void CardCheckWindowTest::stopAndEscapeEndTheRunAllInput() {
     }
     QVERIFY2(!child<QPushButton>(window, "UseFoundPlug")->isVisible(),
              "the plug found is the one chosen: nothing to offer");
+}
+
+void CardCheckWindowTest::aSerialScannedDuringARunIsTheNextCardsAndNeverStopsIt_data() {
+    QTest::addColumn<QString>("how"); // how the run is ended after the scan, if at all
+    QTest::newRow("left to finish") << QString();
+    QTest::newRow("Stop clicked") << QStringLiteral("Stop");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+}
+
+// A scanner types the next card's serial, spaces and all, and Return, while a check runs:
+// every key goes where the focus is, as a scanner's do.
+void CardCheckWindowTest::aSerialScannedDuringARunIsTheNextCardsAndNeverStopsIt() {
+    QFETCH(QString, how);
+    OnCard bench;
+    CardCheckWindow window(bench.setup());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    child<QSpinBox>(window, "Settle")->setValue(20000); // slow enough to scan during
+    auto* serial = child<QLineEdit>(window, "Serial");
+    auto* stop = child<QPushButton>(window, "Stop");
+    QTest::keyClicks(serial, QStringLiteral("K 0042"));
+    QTest::keyClick(serial, Qt::Key_Return);
+    QVERIFY(window.running());
+    QCOMPARE(window.record().serial, std::string("K 0042"));
+    QTRY_VERIFY(window.record().result.plugFound.has_value()); // past the probe
+    QVERIFY(window.running());
+    const QString next = QStringLiteral("K 0043 REV B");
+    for (const QChar c : next) {
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QVERIFY2(window.running(), "a key of the serial stopped the run");
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY2(window.running(), "Return, Enter or a space stopped the run");
+    // The serial checked is in the record; the box took the next card's.
+    QCOMPARE(QApplication::focusWidget(), serial);
+    QCOMPARE(serial->text(), next + QLatin1Char(' '));
+    QCOMPARE(window.record().serial, std::string("K 0042"));
+    QVERIFY(!stop->hasFocus());
+    QCOMPARE(stop->focusPolicy(), Qt::NoFocus);
+
+    if (how.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
+        QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+    } else {
+        if (how == QLatin1String("Stop")) {
+            QTest::mouseClick(stop, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        QVERIFY(!window.running());
+        QCOMPARE(text(window, "Verdict"), QStringLiteral("NOT TESTED"));
+        QVERIFY(text(window, "Failing").contains(QLatin1String("stopped by the operator")));
+    }
+    QVERIFY(endsAllInput(bench.recorder, 0x303));
+    QCOMPARE(window.record().serial, std::string("K 0042"));
+    // What was scanned during the run waits in Serial, with the focus, for the next card.
+    QCOMPARE(serial->text(), next + QLatin1Char(' '));
+    QCOMPARE(QApplication::focusWidget(), serial);
+    serial->backspace(); // the stray space
+    child<QSpinBox>(window, "Settle")->setValue(0);
+    QTest::keyClick(serial, Qt::Key_Return);
+    QVERIFY(window.running());
+    QCOMPARE(window.record().serial, next.toStdString());
+    QTRY_VERIFY(!window.running());
+    QCOMPARE(text(window, "Verdict"), QStringLiteral("PASS"));
+    QVERIFY(serial->text().isEmpty());
 }
 
 void CardCheckWindowTest::closingMidRunLeavesEveryPortAnInput() {
