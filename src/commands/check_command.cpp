@@ -147,8 +147,7 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
     if (simulated::SimulatedCard* simulated = access.simulatedCard()) {
         // The plug is put in as wired, or as --fitted says; the faults asked for are on
         // the card.
-        simulated->setPlug(
-            command.fitted.value_or(wiring.value_or(*card::Plug::parse(card::kDefaultPlug))));
+        simulated->setPlug(command.fittedPlug());
         simulated->setFaults(command.faults);
     }
     const card::Refusal refused =

@@ -210,8 +210,9 @@ const options::Table<CheckCommand>& checkOptions() {
         {.name = "--fault",
          .value = "KIND:PIN[,PIN]",
          .help = "simulated card only: stuck-low:A3, stuck-high:B5,\n"
-                 "short:A1,A2, crossed:A4,A5, open:A6, no-card,\n"
-                 "dead-port:B, output-stuck-low:A3, output-stuck-high:A3,\n"
+                 "short:A1,A2, crossed:A4,A5 (two wires of the plug\n"
+                 "fitted, swapped), open:A6, no-card, dead-port:B,\n"
+                 "output-stuck-low:A3, output-stuck-high:A3,\n"
                  "slow:C2 (500 us), slow-short:A1,A2, intermittent:B4\n"
                  "(5 % of reads), latches-kept, echoing-bus; repeatable",
          .set =
@@ -451,7 +452,42 @@ CommandLine& read(CommandLine& line, const options::Table<Command>& table,
     return line;
 }
 
+// A crossed fault swaps the far ends of two wires of the plug fitted; two lines that are
+// one wire's ends, or a line in no cable, have nothing to swap, and the card would be
+// checked with a fault that is not there.
+card::Refusal checkCrossedWires(const CheckCommand& command) {
+    const card::Plug plug = command.fittedPlug();
+    for (const simulated::SimulatedCard::Fault& fault : command.faults) {
+        if (fault.kind != simulated::SimulatedCard::FaultKind::Crossed) {
+            continue;
+        }
+        const std::string a = card::lineName(fault.line);
+        const std::string b = card::lineName(fault.otherLine);
+        const std::string given = "--fault: fault 'crossed:" + a + "," + b + "' ";
+        if (plug.partner(fault.line) == fault.otherLine) {
+            return card::Refusal::because(given + "names the two ends of one wire of the plug " +
+                                          plug.text() +
+                                          ": crossing them changes nothing; name two lines "
+                                          "on the same side, as in crossed:A4,A5");
+        }
+        for (const int line : {fault.line, fault.otherLine}) {
+            if (!plug.wires(line)) {
+                return card::Refusal::because(
+                    given + "needs two wired lines: " +
+                    (plug.empty()
+                         ? std::string("no plug is fitted")
+                         : card::lineName(line) + " is in no cable of the plug " + plug.text()));
+            }
+        }
+    }
+    return card::Refusal();
+}
+
 } // namespace
+
+card::Plug CheckCommand::fittedPlug() const {
+    return fitted.value_or(wiring.value_or(*card::Plug::parse(card::kDefaultPlug)));
+}
 
 bool CommandLine::wantsRealCard() const {
     switch (action) {
@@ -474,7 +510,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     const std::string first = arguments.empty() ? "" : arguments.front();
     if (first == kCheck.name) {
         line.action = CommandLine::Action::Check;
-        return read(line, checkOptions(), arguments, 1, line.check, CommandLine::Topic::Check);
+        read(line, checkOptions(), arguments, 1, line.check, CommandLine::Topic::Check);
+        if (line.action == CommandLine::Action::Check) {
+            if (const card::Refusal refused = checkCrossedWires(line.check)) {
+                line.action = CommandLine::Action::Error;
+                line.error = refused.reason();
+            }
+        }
+        return line;
     }
     if (first == kMonitor.name) {
         line.action = CommandLine::Action::Monitor;

@@ -38,6 +38,9 @@ struct CheckCommand {
     // The plug fitted on the simulated card; nothing: the plug chosen (the usual one with
     // auto).
     std::optional<card::Plug> fitted;
+
+    // The plug on the simulated card: --fitted, else the plug chosen, else the usual one.
+    card::Plug fittedPlug() const;
 };
 
 // The headless Input Monitor: `monitor` and its options.

@@ -150,7 +150,8 @@ std::uint8_t SimulatedCard::outputMask(int port) const {
 }
 
 // Each pin's partner at the far end of its cable wire, or -1: broken wires have none,
-// and a crossed pair's wires land on each other's partners.
+// and a crossed pair's wires land on each other's partners. A crossed pair that is not
+// two wires (a line in no cable, or both ends of one wire) changes nothing.
 std::array<int, kPins> SimulatedCard::partners() const {
     std::array<int, kPins> partner{};
     for (int line = 0; line < kPins; ++line) {
@@ -163,7 +164,7 @@ std::array<int, kPins> SimulatedCard::partners() const {
             partner[std::size_t(partner[std::size_t(a)])] = -1;
             partner[std::size_t(a)] = -1;
         } else if (f.kind == FaultKind::Crossed && partner[std::size_t(a)] >= 0 &&
-                   partner[std::size_t(b)] >= 0) {
+                   partner[std::size_t(b)] >= 0 && partner[std::size_t(a)] != b) {
             const int farA = partner[std::size_t(a)];
             const int farB = partner[std::size_t(b)];
             partner[std::size_t(a)] = farB;

@@ -224,7 +224,8 @@ fi
 
 for usage in "--bogus" "--base 320" "--base 30" "--wiring A-B,B-C" "--wiring A-D" "--fault stuck-low:A3" \
     "--simulated --fault stuck-low:A9" "--simulated --fault short:A1" "--report out.txt" "--settle-us -1" "--json" \
-    "--base 3100" "--json=" "--json - --junit -" "--json $work/x --junit $work/./x" "--simulated --fault short:A1,A1"; do
+    "--base 3100" "--json=" "--json - --junit -" "--json $work/x --junit $work/./x" "--simulated --fault short:A1,A1" \
+    "--simulated --fault crossed:A0,B0" "--simulated --wiring A-B --fault crossed:C4,C5"; do
     # shellcheck disable=SC2086
     expect_exit "usage error: $usage" 2 $usage
 done

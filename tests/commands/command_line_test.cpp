@@ -104,6 +104,48 @@ INSTANTIATE_TEST_SUITE_P(
                  A::Error,
                  false,
                  "--fault: fault 'crossed:A0,A0' needs two different pins"},
+        // A crossed fault swaps two wires of the plug fitted, whichever order the options
+        // come in: one wire's two ends, or a line in no cable, have nothing to swap.
+        LineCase{{"check", "--simulated", "--fault", "crossed:A0,B0"},
+                 A::Error,
+                 false,
+                 "--fault: fault 'crossed:A0,B0' names the two ends of one wire of the plug "
+                 "A-B,CL-CH: crossing them changes nothing; name two lines on the same side, "
+                 "as in crossed:A4,A5"},
+        LineCase{{"check", "--simulated", "--fault", "crossed:C6,C2"},
+                 A::Error,
+                 false,
+                 "--fault: fault 'crossed:C6,C2' names the two ends of one wire of the plug "
+                 "A-B,CL-CH: crossing them changes nothing; name two lines on the same side, "
+                 "as in crossed:A4,A5"},
+        LineCase{{"check", "--simulated", "--fault", "crossed:A3,C3", "--wiring", "A-C"},
+                 A::Error,
+                 false,
+                 "--fault: fault 'crossed:A3,C3' names the two ends of one wire of the plug "
+                 "A-C: crossing them changes nothing; name two lines on the same side, as in "
+                 "crossed:A4,A5"},
+        LineCase{
+            {"check", "--simulated", "--wiring=A-C", "--fitted", "A-B", "--fault", "crossed:A3,B3"},
+            A::Error,
+            false,
+            "--fault: fault 'crossed:A3,B3' names the two ends of one wire of the plug "
+            "A-B: crossing them changes nothing; name two lines on the same side, as in "
+            "crossed:A4,A5"},
+        LineCase{{"check", "--simulated", "--wiring", "A-B", "--fault", "crossed:A4,C4"},
+                 A::Error,
+                 false,
+                 "--fault: fault 'crossed:A4,C4' needs two wired lines: C4 is in no cable of "
+                 "the plug A-B"},
+        LineCase{{"check", "--simulated", "--fitted", "none", "--fault", "crossed:A4,A5"},
+                 A::Error,
+                 false,
+                 "--fault: fault 'crossed:A4,A5' needs two wired lines: no plug is fitted"},
+        LineCase{{"check", "--simulated", "--fault", "crossed:A0,B1"}, A::Check, false, ""},
+        LineCase{{"check", "--simulated", "--fault", "crossed:A4,C4"}, A::Check, false, ""},
+        LineCase{{"check", "--simulated", "--wiring", "auto", "--fault", "crossed:A4,A5"},
+                 A::Check,
+                 false,
+                 ""},
         LineCase{{"check", "--simulated", "--fault", "stuck-low:A3,A4"},
                  A::Error,
                  false,

@@ -260,6 +260,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      c.setFault({Card::FaultKind::Intermittent, 12, 0, 0, 100});
                                  },
                                  0x301, 0xEF},
+                      WiringCase{"two wires crossed: each carries the other's signal",
+                                 [](Card& c) {
+                                     aOutCIn(c); // A drives 5A: bits 0 and 2 differ
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::Crossed, 0, 1});
+                                 },
+                                 0x302, 0x59},
+                      // Swapped, one wire's two ends are the same wire: not an open one.
+                      WiringCase{"one wire's two ends crossed: the wire as it was",
+                                 [](Card& c) {
+                                     aOutCIn(c);
+                                     c.setPlug(plug("A-C"));
+                                     c.setFault({Card::FaultKind::Crossed, 0, 16});
+                                 },
+                                 0x302, 0x5A},
                       WiringCase{"jumpered at 310: 300 is empty",
                                  [](Card& c) {
                                      c.setBase(0x310);
