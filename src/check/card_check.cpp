@@ -199,7 +199,9 @@ std::vector<std::string> failureSummary(const CheckResult& result) {
         // Pins with one finding are told together: a stuck net, a port, two suspects, the
         // pins shorted together, the wires crossed with each other.
         std::vector<int> same{pin};
-        const bool linked = r.outcome == Outcome::Short || r.outcome == Outcome::Crossed;
+        // (A marginal pin with pins named is one side of a short that takes time to act.)
+        const bool linked = r.outcome == Outcome::Short || r.outcome == Outcome::Crossed ||
+                            (r.outcome == Outcome::Marginal && !r.with.empty());
         for (std::size_t i = 0; i < same.size(); ++i) {
             const PinResult& at = result.pins[std::size_t(same[i])];
             for (int other = pin + 1; other < kLines; ++other) {
@@ -222,7 +224,10 @@ std::vector<std::string> failureSummary(const CheckResult& result) {
         std::replace(kind.begin(), kind.end(), '-', ' ');
         std::string line = pinList(same) + ": ";
         if (linked && same.size() > 1) {
-            line += r.outcome == Outcome::Short ? "shorted together" : "crossed wires";
+            line += r.outcome == Outcome::Short      ? "shorted together"
+                    : r.outcome == Outcome::Marginal ? "marginal, shorted together at the "
+                                                       "longer settle only"
+                                                     : "crossed wires";
         } else if (linked) {
             line += kind + (r.outcome == Outcome::Crossed ? " (carries " : " with ") +
                     pinList(r.with) + (r.outcome == Outcome::Crossed ? ")" : "");
@@ -264,9 +269,19 @@ struct CardCheck::Phase {
     std::size_t detection = 0; // the first vectors: the codes, every run
     bool diagnosing = false;
     std::vector<std::uint32_t> levels; // what the read pins carried, per vector applied
+    // The margin pass: the true half of the codes, then, where a line read otherwise, the
+    // diagnosis vectors at the margin settle too.
+    std::vector<Vector> marginDiagnosis;
+    bool marginDiagnosing = false;
+    std::uint32_t marginDiffered = 0; // the lines that read otherwise on the true half
     std::vector<std::uint32_t> marginLevels;
 
     int nets() const { return static_cast<int>(drivers.size()); }
+    std::size_t marginVectors() const { return std::size_t(codes / 2) + marginDiagnosis.size(); }
+    const Vector& marginVector(std::size_t v) const {
+        const std::size_t k = std::size_t(codes / 2);
+        return v < k ? vectors[v] : marginDiagnosis[v - k];
+    }
     std::vector<int> netPins(int net) const {
         const int a = drivers[std::size_t(net)];
         const int b = receivers[std::size_t(net)];
@@ -397,7 +412,7 @@ void CardCheck::updateProgress() {
     std::size_t done = probe_ ? probe_->next : card::kGroups;
     for (std::size_t i = 0; i < phases_.size(); ++i) {
         const Phase& phase = phases_[i];
-        const std::size_t margin = std::size_t(phase.codes / 2);
+        const std::size_t margin = phase.marginVectors();
         planned += phase.vectors.size() + margin;
         done += i < phase_ ? phase.vectors.size() : (i == phase_ ? next_ : 0);
         done += i < marginPhase_ ? margin : (i == marginPhase_ ? marginNext_ : 0);
@@ -814,19 +829,26 @@ void CardCheck::findIntermittent(const Phase& phase) {
     }
 }
 
+// All high, all low, a walking zero and a walking one over n nets.
+std::vector<CardCheck::Vector> CardCheck::diagnosisVectors(int n) {
+    std::vector<Vector> vectors;
+    vectors.push_back({std::vector<int>(std::size_t(n), 1)});
+    vectors.push_back({std::vector<int>(std::size_t(n), 0)});
+    for (int level = 0; level < 2; ++level) { // walking zero, then walking one
+        for (int j = 0; j < n; ++j) {
+            Vector vector{std::vector<int>(std::size_t(n), 1 - level)};
+            vector.drive[std::size_t(j)] = level;
+            vectors.push_back(vector);
+        }
+    }
+    return vectors;
+}
+
 void CardCheck::finishPhase(Phase& phase) {
     if (!phase.diagnosing && detectionFailed(phase)) {
         phase.diagnosing = true;
-        const int n = phase.nets();
-        phase.vectors.push_back({std::vector<int>(std::size_t(n), 1)});
-        phase.vectors.push_back({std::vector<int>(std::size_t(n), 0)});
-        for (int level = 0; level < 2; ++level) { // walking zero, then walking one
-            for (int j = 0; j < n; ++j) {
-                Vector vector{std::vector<int>(std::size_t(n), 1 - level)};
-                vector.drive[std::size_t(j)] = level;
-                phase.vectors.push_back(vector);
-            }
-        }
+        const std::vector<Vector> more = diagnosisVectors(phase.nets());
+        phase.vectors.insert(phase.vectors.end(), more.begin(), more.end());
         return;
     }
     findIntermittent(phase);
@@ -846,18 +868,23 @@ void CardCheck::finishPhase(Phase& phase) {
     }
 }
 
-void CardCheck::diagnose(const Phase& phase) {
+// What the pin read under the diagnosis vectors, from levels[first] on, says of it: stuck,
+// a pass, a crossed wire or a short, by the nets under whose walking zero (or, where high
+// wins, walking one) it follows; ownNet is its net, -1 for a line no net reaches.
+// Nothing for such a line that floats high as it should.
+std::optional<PinResult> CardCheck::classifyPin(const Phase& phase,
+                                                const std::vector<std::uint32_t>& levels,
+                                                std::size_t first, int pin, int ownNet) {
     const int n = phase.nets();
-    const std::size_t first = phase.detection;
-    const auto level = [&](std::size_t vector, int pin) {
-        return (phase.levels[first + vector] & lineBit(pin)) != 0;
+    const auto level = [&](std::size_t vector) {
+        return (levels[first + vector] & lineBit(pin)) != 0;
     };
     // The nets under whose walking zero the pin reads low, and under whose walking one it
     // reads high.
-    const auto walking = [&](int pin, int level0) {
+    const auto walking = [&](int level0) {
         std::set<int> nets;
         for (int j = 0; j < n; ++j) {
-            if (level(2 + std::size_t(level0 * n + j), pin) == bool(level0)) {
+            if (level(2 + std::size_t(level0 * n + j)) == bool(level0)) {
                 nets.insert(j);
             }
         }
@@ -867,78 +894,82 @@ void CardCheck::diagnose(const Phase& phase) {
         std::vector<int> pins;
         for (const int net : nets) {
             if (net != except) {
-                for (const int pin : phase.netPins(net)) {
-                    pins.push_back(pin);
+                for (const int p : phase.netPins(net)) {
+                    pins.push_back(p);
                 }
             }
         }
         std::sort(pins.begin(), pins.end());
         return pins;
     };
-
-    const auto classify = [&](int pin, int ownNet) -> std::optional<PinResult> {
-        const bool highWhenAllHigh = level(0, pin);
-        const bool highWhenAllLow = level(1, pin);
-        const std::string net = ownNet >= 0 ? " (net " + pinList(phase.netPins(ownNet)) + ")" : "";
-        if (!highWhenAllHigh) {
-            return PinResult{Outcome::StuckLow,
-                             {},
-                             {},
-                             lineName(pin) +
-                                 (ownNet >= 0 ? " stays low whatever drives its net" + net
+    const bool highWhenAllHigh = level(0);
+    const bool highWhenAllLow = level(1);
+    const std::string net = ownNet >= 0 ? " (net " + pinList(phase.netPins(ownNet)) + ")" : "";
+    if (!highWhenAllHigh) {
+        return PinResult{Outcome::StuckLow,
+                         {},
+                         {},
+                         lineName(pin) + (ownNet >= 0
+                                              ? " stays low whatever drives its net" + net
                                               : std::string(" reads low though nothing drives it")),
-                             true};
+                         true};
+    }
+    const std::set<int> zeros = walking(0);
+    if (ownNet < 0) {
+        if (zeros.empty()) {
+            return std::nullopt; // floats high, as a line in no cable should
         }
-        const std::set<int> zeros = walking(pin, 0);
-        if (ownNet < 0) {
-            if (zeros.empty()) {
-                return std::nullopt; // floats high, as a line in no cable should
-            }
-            const std::vector<int> with = pinsOf(zeros, -1);
-            return PinResult{Outcome::Short,
-                             with,
-                             {},
-                             lineName(pin) + ", in no cable, follows " + pinList(with) +
-                                 ": shorted to them",
-                             true};
-        }
-        if (highWhenAllLow) {
-            return PinResult{Outcome::StuckHigh,
-                             {},
-                             {},
-                             lineName(pin) + " stays high whatever drives its net" + net +
-                                 ": stuck high, or an open wire (with pull-ups a broken wire "
-                                 "floats high)",
-                             true};
-        }
-        // Low wins a fight on most cards (wired AND); where high wins, the walking ones tell.
-        const std::set<int> group = zeros.empty() ? walking(pin, 1) : zeros;
-        if (group.empty()) {
-            return PinResult{Outcome::Short,
-                             {},
-                             {},
-                             lineName(pin) + net + " follows no single net: shorted to several",
-                             true};
-        }
-        if (group == std::set<int>{ownNet}) {
-            return PinResult{Outcome::Pass, {}, {}, {}, true};
-        }
-        if (group.size() == 1) {
-            const int from = phase.drivers[std::size_t(*group.begin())];
-            return PinResult{Outcome::Crossed,
-                             {from},
-                             {},
-                             lineName(pin) + " carries the signal of " + lineName(from) +
-                                 " instead of its own" + net,
-                             true};
-        }
-        const std::vector<int> with = pinsOf(group, ownNet);
+        const std::vector<int> with = pinsOf(zeros, -1);
         return PinResult{Outcome::Short,
                          with,
                          {},
-                         lineName(pin) + net + " follows the nets of " + pinList(with) +
+                         lineName(pin) + ", in no cable, follows " + pinList(with) +
                              ": shorted to them",
                          true};
+    }
+    if (highWhenAllLow) {
+        return PinResult{Outcome::StuckHigh,
+                         {},
+                         {},
+                         lineName(pin) + " stays high whatever drives its net" + net +
+                             ": stuck high, or an open wire (with pull-ups a broken wire "
+                             "floats high)",
+                         true};
+    }
+    // Low wins a fight on most cards (wired AND); where high wins, the walking ones tell.
+    const std::set<int> group = zeros.empty() ? walking(1) : zeros;
+    if (group.empty()) {
+        return PinResult{Outcome::Short,
+                         {},
+                         {},
+                         lineName(pin) + net + " follows no single net: shorted to several",
+                         true};
+    }
+    if (group == std::set<int>{ownNet}) {
+        return PinResult{Outcome::Pass, {}, {}, {}, true};
+    }
+    if (group.size() == 1) {
+        const int from = phase.drivers[std::size_t(*group.begin())];
+        return PinResult{Outcome::Crossed,
+                         {from},
+                         {},
+                         lineName(pin) + " carries the signal of " + lineName(from) +
+                             " instead of its own" + net,
+                         true};
+    }
+    const std::vector<int> with = pinsOf(group, ownNet);
+    return PinResult{Outcome::Short,
+                     with,
+                     {},
+                     lineName(pin) + net + " follows the nets of " + pinList(with) +
+                         ": shorted to them",
+                     true};
+}
+
+void CardCheck::diagnose(const Phase& phase) {
+    const int n = phase.nets();
+    const auto classify = [&](int pin, int ownNet) {
+        return classifyPin(phase, phase.levels, phase.detection, pin, ownNet);
     };
 
     for (int net = 0; net < n; ++net) {
@@ -973,30 +1004,22 @@ void CardCheck::diagnose(const Phase& phase) {
 }
 
 // The true half of each pass's codes again, at the margin settle, read against the same
-// vectors at the settle chosen.
+// vectors at the settle chosen. Where a line reads otherwise, the diagnosis vectors follow
+// at the margin settle too, to tell a slow line from a short that takes time to act: one
+// net's code covers the other's, so on the true half only one side of such a short reads
+// otherwise, and the diagnosis names both.
 bool CardCheck::marginStep() {
-    while (marginPhase_ < phases_.size() &&
-           marginNext_ >= std::size_t(phases_[marginPhase_].codes / 2)) {
+    while (marginPhase_ < phases_.size() && marginNext_ >= phases_[marginPhase_].marginVectors()) {
         Phase& phase = phases_[marginPhase_];
-        const std::uint32_t mask = phase.readMask();
-        const std::size_t k = std::size_t(phase.codes / 2);
-        for (int pin = 0; pin < kLines; ++pin) {
-            if (!(mask & lineBit(pin))) {
+        if (!phase.marginDiagnosing) {
+            phase.marginDiffered = compareMargin(phase);
+            if (phase.marginDiffered != 0 && phase.nets() > 0) {
+                phase.marginDiagnosing = true;
+                phase.marginDiagnosis = diagnosisVectors(phase.nets());
                 continue;
             }
-            std::string chosen;
-            std::string longer;
-            for (std::size_t v = 0; v < k; ++v) {
-                chosen += (phase.levels[v] & lineBit(pin)) ? '1' : '0';
-                longer += (phase.marginLevels[v] & lineBit(pin)) ? '1' : '0';
-            }
-            if (chosen != longer && marginal_[std::size_t(pin)].empty()) {
-                marginal_[std::size_t(pin)] =
-                    lineName(pin) + " read " + chosen + " at " +
-                    std::to_string(options_.settleMicroseconds) + " us and " + longer + " at " +
-                    std::to_string(result_.marginSettleMicroseconds) +
-                    " us over the same vectors: slow, or a short that takes time to act";
-            }
+        } else {
+            findSlowShorts(phase);
         }
         ++marginPhase_;
         marginNext_ = 0;
@@ -1007,11 +1030,107 @@ bool CardCheck::marginStep() {
     Phase& phase = phases_[marginPhase_];
     std::uint32_t levels = 0;
     const std::size_t v = marginNext_++;
-    if (applyVector(phase, phase.vectors[v], result_.marginSettleMicroseconds, &levels)) {
+    if (applyVector(phase, phase.marginVector(v), result_.marginSettleMicroseconds, &levels)) {
         phase.marginLevels.push_back(levels);
         ++result_.marginVectors;
     }
     return true;
+}
+
+// The lines of the pass that read otherwise on the true half at the margin settle, each
+// told with both readings.
+std::uint32_t CardCheck::compareMargin(const Phase& phase) {
+    const std::uint32_t mask = phase.readMask();
+    const std::size_t k = std::size_t(phase.codes / 2);
+    std::uint32_t differed = 0;
+    for (int pin = 0; pin < kLines; ++pin) {
+        if (!(mask & lineBit(pin))) {
+            continue;
+        }
+        std::string chosen;
+        std::string longer;
+        for (std::size_t v = 0; v < k; ++v) {
+            chosen += (phase.levels[v] & lineBit(pin)) ? '1' : '0';
+            longer += (phase.marginLevels[v] & lineBit(pin)) ? '1' : '0';
+        }
+        if (chosen == longer) {
+            continue;
+        }
+        differed |= lineBit(pin);
+        if (marginal_[std::size_t(pin)].empty()) {
+            marginal_[std::size_t(pin)] =
+                lineName(pin) + " read " + chosen + " at " +
+                std::to_string(options_.settleMicroseconds) + " us and " + longer + " at " +
+                std::to_string(result_.marginSettleMicroseconds) +
+                " us over the same vectors: slow, or a short that takes time to act";
+        }
+    }
+    return differed;
+}
+
+// The shorts the diagnosis at the margin settle shows that the codes at the settle chosen
+// did not: every pin of both nets is marginal, with the other net's pins, as a short names
+// both sides. Only what every reading confirms is taken, so that a line that flips, or a
+// slow line, marks no good pin: two nets' lines must each follow the other's net, one of
+// them having read otherwise on the true half; a line no net reaches must have read
+// otherwise and read exactly one net's level under every vector at the margin settle.
+void CardCheck::findSlowShorts(const Phase& phase) {
+    const std::size_t k = std::size_t(phase.codes / 2);
+    std::array<std::optional<PinResult>, kLines> found{};
+    for (int net = 0; net < phase.nets(); ++net) {
+        const int pin = phase.receivers[std::size_t(net)];
+        if (pin >= 0) {
+            found[std::size_t(pin)] = classifyPin(phase, phase.marginLevels, k, pin, net);
+        }
+    }
+    const auto shortedTo = [&](int pin, int other) {
+        const std::optional<PinResult>& r = found[std::size_t(pin)];
+        return r && r->outcome == Outcome::Short &&
+               std::count(r->with.begin(), r->with.end(), other) > 0;
+    };
+    const auto differed = [&](int pin) { return (phase.marginDiffered & lineBit(pin)) != 0; };
+    const auto join = [this](const std::vector<int>& side, const std::vector<int>& other) {
+        for (const int pin : side) {
+            std::vector<int>& with = marginWith_[std::size_t(pin)];
+            with.insert(with.end(), other.begin(), other.end());
+            std::sort(with.begin(), with.end());
+            with.erase(std::unique(with.begin(), with.end()), with.end());
+        }
+    };
+    for (int x = 0; x < phase.nets(); ++x) {
+        for (int y = x + 1; y < phase.nets(); ++y) {
+            const int rx = phase.receivers[std::size_t(x)];
+            const int ry = phase.receivers[std::size_t(y)];
+            if (rx >= 0 && ry >= 0 && shortedTo(rx, ry) && shortedTo(ry, rx) &&
+                (differed(rx) || differed(ry))) {
+                join(phase.netPins(x), phase.netPins(y));
+                join(phase.netPins(y), phase.netPins(x));
+            }
+        }
+    }
+    // A line no net reaches follows the one net it is shorted to under every vector.
+    const std::size_t n = std::size_t(phase.nets());
+    for (const int pin : phase.readers) {
+        const auto read = [&](std::size_t v) {
+            return (phase.marginLevels[v] & lineBit(pin)) != 0;
+        };
+        const auto follows = [&](std::size_t net) {
+            bool same = read(k) && !read(k + 1);
+            for (std::size_t j = 0; j < n; ++j) {
+                same = same && read(k + 2 + j) == (j != net) && read(k + 2 + n + j) == (j == net);
+            }
+            for (std::size_t v = 0; v < k; ++v) {
+                same = same && read(v) == bool(phase.vectors[v].drive[net]);
+            }
+            return same;
+        };
+        for (std::size_t net = 0; net < n && differed(pin); ++net) {
+            if (follows(net)) {
+                join({pin}, phase.netPins(int(net)));
+                join(phase.netPins(int(net)), {pin});
+            }
+        }
+    }
 }
 
 // A net that reads wrong only while one end drives it: that end's output or the other
@@ -1055,7 +1174,21 @@ void CardCheck::conclude() {
                 r.detail += (r.detail.empty() ? "" : "; ") + detail;
             }
         }
-        if (!marginal_[std::size_t(pin)].empty()) {
+        const std::vector<int>& slowShort = marginWith_[std::size_t(pin)];
+        if (!slowShort.empty() && (r.outcome == Outcome::Pass || r.outcome == Outcome::Unused ||
+                                   !marginal_[std::size_t(pin)].empty())) {
+            const std::string acts =
+                " is shorted to " + pinList(slowShort) + " at " +
+                std::to_string(result_.marginSettleMicroseconds) + " us but not at " +
+                std::to_string(options_.settleMicroseconds) + " us: a short that takes time to act";
+            r = {Outcome::Marginal,
+                 slowShort,
+                 {},
+                 marginal_[std::size_t(pin)].empty()
+                     ? lineName(pin) + acts
+                     : marginal_[std::size_t(pin)] + "; at the longer settle it" + acts,
+                 true};
+        } else if (!marginal_[std::size_t(pin)].empty()) {
             r = {Outcome::Marginal, {}, {}, marginal_[std::size_t(pin)], true};
         }
         if (intermittent_[std::size_t(pin)]) {

@@ -137,7 +137,11 @@ std::vector<std::string> failureSummary(const CheckResult& result);
 // With repeat > 1 the codes are applied that many times; a line that reads otherwise from
 // one run to the next is intermittent. Last, the margin pass applies the true half of
 // every direction's codes again at a much longer settle (ten times, at least 1 ms): a line
-// that reads otherwise there is marginal (slow, or a short that takes time to act).
+// that reads otherwise there is marginal (slow, or a short that takes time to act). On
+// the true half such a short shows on one side only, where one net's code covers the
+// other's; so where a line reads otherwise, that direction's diagnosis vectors follow at
+// the margin settle too, and both nets of a short they show (and the settle chosen did
+// not) are marginal, each naming the other's pins.
 //
 // With pull-ups on the inputs and an 8255 reading back its output latch, a broken wire
 // floats high and reads exactly as a line stuck high, so it is reported as stuck-high
@@ -200,6 +204,12 @@ private:
     void findIntermittent(const Phase& phase);
     void diagnose(const Phase& phase);
     bool marginStep();
+    std::uint32_t compareMargin(const Phase& phase);
+    void findSlowShorts(const Phase& phase);
+    static std::vector<Vector> diagnosisVectors(int n);
+    static std::optional<PinResult> classifyPin(const Phase& phase,
+                                                const std::vector<std::uint32_t>& levels,
+                                                std::size_t first, int pin, int ownNet);
     void oneSided();
     void conclude();
     void end(Verdict verdict, std::string reason = {});
@@ -226,6 +236,8 @@ private:
     bool cutShort_ = false; // a settle ended early: nothing more is read
     std::array<bool, card::kLines> intermittent_{};
     std::array<std::string, card::kLines> marginal_{};
+    // The pins each pin is shorted to at the margin settle only: a short that takes time.
+    std::array<std::vector<int>, card::kLines> marginWith_{};
     std::uint32_t latchKept_ = 0;
     CheckResult result_;
 };

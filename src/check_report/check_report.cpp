@@ -20,8 +20,11 @@ std::string baseText(const CheckRecord& r) {
     return card::hexText(unsigned(r.base));
 }
 
-bool hasWith(Outcome outcome) {
-    return outcome == Outcome::Short || outcome == Outcome::Crossed;
+// The pins a short or a crossed wire involves; a marginal pin names them where it is one
+// side of a short that takes time to act.
+bool hasWith(const check::PinResult& pin) {
+    return pin.outcome == Outcome::Short || pin.outcome == Outcome::Crossed ||
+           (pin.outcome == Outcome::Marginal && !pin.with.empty());
 }
 
 // The length of the UTF-8 sequence starting text[at], or 0 where none is valid.
@@ -305,7 +308,7 @@ std::string json(const CheckRecord& r) {
     for (int pin = 0; pin < card::kLines; ++pin) {
         const check::PinResult& p = r.result.pins[std::size_t(pin)];
         Json o{{"pin", card::lineName(pin)}, {"result", check::outcomeName(p.outcome)}};
-        if (hasWith(p.outcome)) {
+        if (hasWith(p)) {
             Json with = Json::array();
             for (const int other : p.with) {
                 with.push_back(card::lineName(other));
@@ -422,7 +425,7 @@ std::string junit(const CheckRecord& r) {
             const std::string outcome = check::outcomeName(p.outcome);
             xml.start("failure");
             xml.attribute("message",
-                          outcome + (hasWith(p.outcome) ? " with " + withText(p) : "") +
+                          outcome + (hasWith(p) ? " with " + withText(p) : "") +
                               (p.suspects.empty() ? "" : " (suspects " + suspectsText(p) + ")"));
             xml.attribute("type", outcome);
             xml.characters(p.detail);

@@ -1,5 +1,6 @@
 // The Card Check on the simulated card, against faults put on it: every single stuck
-// line, every pairwise short, crossed and broken wires, on every plug. What each pin
+// line, every pairwise short (and every one that takes time to act), crossed and broken
+// wires, on every plug. What each pin
 // should show is worked out here from the plug and the fault alone, not from the check.
 #include "check/card_check.h"
 #include "simulated_card/simulated_card.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -79,15 +81,18 @@ std::array<Expected, card::kLines> expectedFor(const card::Plug& w, const Fault&
         }
         break;
     case Kind::Short:
+    case Kind::SlowShort:
         // Lines in no cable are driven group by group, so a short between two of them
-        // shows unless both sit in one group (outputs together, or inputs together).
+        // shows unless both sit in one group (outputs together, or inputs together). One
+        // that acts only at the margin pass's settle names the same pins, as marginal.
         if (net(x) != net(y) &&
             (w.partner(x) >= 0 || w.partner(y) >= 0 || card::groupOf(x) != card::groupOf(y))) {
+            const Outcome shown = f.kind == Kind::Short ? Outcome::Short : Outcome::Marginal;
             for (const int p : net(x)) {
-                set(p, Outcome::Short, net(y));
+                set(p, shown, net(y));
             }
             for (const int p : net(y)) {
-                set(p, Outcome::Short, net(x));
+                set(p, shown, net(x));
             }
         }
         break;
@@ -108,13 +113,20 @@ struct CheckRun {
     testing_support::RecordingDriver::Call last;
 };
 
+// At a settle of 0: a slow short (500 us) never acts at the settle chosen, and always at
+// the margin pass's (1 ms). The card's clock moves only when the check waits.
 CheckRun runCheck(const card::Plug& w, const std::vector<Fault>& faults, bool highWins = false) {
     Card card;
+    Card::Clock::time_point now{};
+    card.setClock([&now] { return now; });
     card.setPlug(w);
     card.setFaults(faults);
     card.setHighWins(highWins);
     testing_support::RecordingDriver recorder(&card);
-    check::CardCheck run(recorder, {0x300, w, 0});
+    check::CardCheck run(recorder, {0x300, w, 0}, [&now](int us) {
+        now += std::chrono::microseconds(us);
+        return true;
+    });
     CheckRun r{run.run(), recorder.calls.back()};
     EXPECT_EQ(r.result.driverCalls, int(recorder.calls.size()));
     return r;
@@ -122,11 +134,13 @@ CheckRun runCheck(const card::Plug& w, const std::vector<Fault>& faults, bool hi
 
 std::string name(const Fault& f) {
     static const std::map<Kind, const char*> kinds{
-        {Kind::None, "none"},   {Kind::StuckHigh, "stuck-high"}, {Kind::StuckLow, "stuck-low"},
-        {Kind::Short, "short"}, {Kind::Crossed, "crossed"},      {Kind::Open, "open"}};
+        {Kind::None, "none"},           {Kind::StuckHigh, "stuck-high"},
+        {Kind::StuckLow, "stuck-low"},  {Kind::Short, "short"},
+        {Kind::Crossed, "crossed"},     {Kind::Open, "open"},
+        {Kind::SlowShort, "slow-short"}};
     std::string text = kinds.at(f.kind);
     text += ":" + card::lineName(f.line);
-    if (f.kind == Kind::Short || f.kind == Kind::Crossed) {
+    if (f.kind == Kind::Short || f.kind == Kind::Crossed || f.kind == Kind::SlowShort) {
         text += "," + card::lineName(f.otherLine);
     }
     return text;
@@ -140,7 +154,7 @@ std::vector<Fault> generated(Kind kind, const card::Plug& w) {
             faults.push_back(fault(kind, a));
         }
         for (int b = a + 1; b < card::kLines; ++b) {
-            if (kind == Kind::Short) {
+            if (kind == Kind::Short || kind == Kind::SlowShort) {
                 faults.push_back(fault(kind, a, b));
             }
             // Two wires swapped: both pins on the same side of one cable.
@@ -191,28 +205,28 @@ TEST_P(CheckDiagnosis, NamesExactlyTheNetsInvolvedAndTheKind) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPlug, CheckDiagnosis, ::testing::ValuesIn([] {
-                             std::vector<TableCase> cases;
-                             for (const char* w : {"A-B,CL-CH", "A-B", "A-C", "B-C", "CL-CH"}) {
-                                 for (const Kind k : {Kind::StuckHigh, Kind::StuckLow, Kind::Short,
-                                                      Kind::Crossed, Kind::Open}) {
-                                     cases.push_back({w, k});
-                                 }
-                                 // Where high wins, the walking ones name the shorts.
-                                 for (const Kind k : {Kind::Short, Kind::Crossed}) {
-                                     cases.push_back({w, k, true});
-                                 }
-                             }
-                             return cases;
-                         }()),
-                         [](const ::testing::TestParamInfo<TableCase>& info) {
-                             std::string n = std::string(info.param.wiring) + "_" +
-                                             name(Fault{info.param.kind}) +
-                                             (info.param.highWins ? "_high_wins" : "");
-                             std::replace_if(
-                                 n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return n + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryPlug, CheckDiagnosis, ::testing::ValuesIn([] {
+        std::vector<TableCase> cases;
+        for (const char* w : {"A-B,CL-CH", "A-B", "A-C", "B-C", "CL-CH"}) {
+            for (const Kind k : {Kind::StuckHigh, Kind::StuckLow, Kind::Short, Kind::Crossed,
+                                 Kind::Open, Kind::SlowShort}) {
+                cases.push_back({w, k});
+            }
+            // Where high wins, the walking ones name the shorts.
+            for (const Kind k : {Kind::Short, Kind::Crossed, Kind::SlowShort}) {
+                cases.push_back({w, k, true});
+            }
+        }
+        return cases;
+    }()),
+    [](const ::testing::TestParamInfo<TableCase>& info) {
+        std::string n = std::string(info.param.wiring) + "_" + name(Fault{info.param.kind}) +
+                        (info.param.highWins ? "_high_wins" : "");
+        std::replace_if(
+            n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return n + "_" + std::to_string(info.index);
+    });
 
 TEST(CardCheck, AGoodCardPassesWithTheTrueAndComplementCodesAlone) {
     const card::Plug w = wiring(card::kDefaultPlug);

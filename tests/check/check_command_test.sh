@@ -193,6 +193,13 @@ json_has "JSON: B4 intermittent" "$work/flaky.json" \
 expect_exit "a slow line" 1 --simulated --fault slow:C2 --json "$work/slow-line.json"
 json_has "JSON: C2 marginal, both readings" "$work/slow-line.json" \
     "j['pins'][18]['result']=='marginal' and ' at 100 us and ' in j['pins'][18]['detail']"
+# A short that takes 500 us to act, never within a settle of 20 us, always within the
+# margin pass's 1 ms: both nets marginal, each naming the other's pins.
+expect_exit "a slow short" 1 --simulated --settle-us 20 --fault slow-short:A1,A2 --json "$work/slow-short.json"
+json_has "JSON: both nets of a slow short marginal, with each other" "$work/slow-short.json" \
+    "[(p['pin'], p['result'], p.get('with')) for p in j['pins'] if p['result']!='pass'] == [
+        ('A1','marginal',['A2','B2']), ('A2','marginal',['A1','B1']),
+        ('B1','marginal',['A2','B2']), ('B2','marginal',['A1','B1'])]"
 
 # Every run filed in a folder, under the serial, the time and the verdict, never replaced.
 mkdir "$work/cards"

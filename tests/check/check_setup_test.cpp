@@ -279,15 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
                       card.setFault({Kind::SlowLine, line("C2"), 0, 500});
                   },
                   at(0x300, card::kDefaultPlug, 1000), Verdict::Pass, "", {}},
-        // The line pulled the other way reads otherwise; A1's net, low where they
-        // differ, wins the fight and reads the same at both settles.
+        // On the true half only the line pulled the other way reads otherwise (A1's
+        // code, 0010, is covered by A2's, 0011); both nets are marginal all the same.
         SetupCase{"a short between A1 and A2 that takes 500 us to act: marginal",
                   [](Card& card) {
                       card.setPlug(plug(card::kDefaultPlug));
                       card.setFault({Kind::SlowShort, line("A1"), line("A2"), 500});
                   },
                   at(0x300), Verdict::Fail, "",
-                  {{"A2", Outcome::Marginal}, {"B2", Outcome::Marginal}}},
+                  {{"A1", Outcome::Marginal},
+                   {"B1", Outcome::Marginal},
+                   {"A2", Outcome::Marginal},
+                   {"B2", Outcome::Marginal}}},
         SetupCase{"B4 flips on 5 % of reads, the vectors run 10 times: intermittent",
                   [](Card& card) {
                       card.setPlug(plug(card::kDefaultPlug));
@@ -400,6 +403,70 @@ TEST(CardCheck, ALopsidedShortIsTakenForAnIntermittentPin) {
 
 // Ports that read back what was written to them whatever their direction, though a mode
 // set clears them: the control word is the card's, so they are its fault, each named.
+// A line that flips at the margin settle, once on the true half and once more under A0's
+// walking zero there, seems to be shorted to A0's net at the longer settle only: the
+// slow-short finder must not take it for one, since A0's net does not follow it back (a
+// receiver) or it does not follow A0's net under every vector (a line in no cable).
+TEST(CardCheck, ALineFlippingAtTheMarginSettleMarksNoGoodPinAsShorted) {
+    struct Row {
+        const char* plug;
+        const char* flipping;
+    };
+    for (const Row row : {Row{card::kDefaultPlug, "B4"}, Row{"A-B", "C1"}}) {
+        SCOPED_TRACE(std::string(row.plug) + ", " + row.flipping + " flipping");
+        const int flipping = line(row.flipping);
+        const std::int16_t port = std::int16_t(0x300 + flipping / 8);
+        struct Flaky final : card::PortDriver {
+            Flaky(card::PortDriver& inner, std::int16_t port, int bit)
+                : inner(inner)
+                , port(port)
+                , bit(bit) {}
+            std::int16_t Out8255(std::int16_t at, std::int16_t value) override {
+                lastA = at == 0x300 ? value : lastA;
+                return inner.Out8255(at, value);
+            }
+            std::int16_t In8255(std::int16_t at) override {
+                std::int16_t value = inner.In8255(at);
+                if (at == port && margin) {
+                    if ((reads == 0 || lastA == 0xFE) && flips < 2) {
+                        ++flips;
+                        value = std::int16_t(value ^ (1 << bit));
+                    }
+                    ++reads;
+                }
+                return value;
+            }
+            card::PortDriver& inner;
+            std::int16_t port;
+            int bit;
+            bool margin = false; // set while the check waits the margin pass's settle
+            std::int16_t lastA = 0;
+            int reads = 0;
+            int flips = 0;
+        };
+        Card card;
+        card.setPlug(plug(row.plug));
+        Flaky flaky(card, port, flipping % 8);
+        check::CardCheck run(flaky, {0x300, plug(row.plug), 100}, [&flaky](int us) {
+            flaky.margin = us == check::kLeastMarginSettleMicroseconds;
+            return true;
+        });
+        const check::CheckResult& r = run.run();
+        ASSERT_EQ(flaky.flips, 2);
+        EXPECT_EQ(r.verdict, Verdict::Fail);
+        for (int p = 0; p < card::kLines; ++p) {
+            const check::PinResult& got = r.pins[std::size_t(p)];
+            if (p == flipping) {
+                EXPECT_EQ(got.outcome, Outcome::Marginal) << got.detail;
+                EXPECT_TRUE(got.with.empty()) << got.detail;
+            } else {
+                EXPECT_EQ(got.outcome, plug(row.plug).wires(p) ? Outcome::Pass : Outcome::Unused)
+                    << card::lineName(p) << ": " << got.detail;
+            }
+        }
+    }
+}
+
 TEST(CardCheck, PortsThatIgnoreTheirDirectionAreDead) {
     struct Latches final : card::PortDriver {
         std::int16_t Out8255(std::int16_t port, std::int16_t value) override {
@@ -443,11 +510,17 @@ TEST(CardCheck, TheFailingPinsInWords) {
     r.pins[20] = {Outcome::Short, {16, 21}, {}, "", true}; // its partners pass
     r.pins[22] = {Outcome::Marginal, {}, {}, "", true};
     r.pins[23] = {Outcome::Marginal, {}, {}, "", true};
+    r.pins[6] = {Outcome::Marginal, {7, 15}, {}, "", true}; // a short that takes time
+    r.pins[14] = {Outcome::Marginal, {7, 15}, {}, "", true};
+    r.pins[7] = {Outcome::Marginal, {6, 14}, {}, "", true};
+    r.pins[15] = {Outcome::Marginal, {6, 14}, {}, "", true};
     EXPECT_EQ(check::failureSummary(r),
               (std::vector<std::string>{
                   "A0, A1, B0, B1: shorted together",
                   "A3, B3: stuck low (suspects: the fault is in one of A3, B3)",
-                  "A4: crossed (carries B5)", "C4: short with C0, C5", "C6, C7: marginal"}));
+                  "A4: crossed (carries B5)",
+                  "A6, A7, B6, B7: marginal, shorted together at the longer settle only",
+                  "C4: short with C0, C5", "C6, C7: marginal"}));
     EXPECT_TRUE(check::failureSummary(check::notTested(std::nullopt, "x")).empty());
 }
 
