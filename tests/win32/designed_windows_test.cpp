@@ -500,6 +500,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ModalCase{"TheDialogsRangeMessage", L"Korvix Card Tester", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A mouse click at the middle of a control, as the user's, and what it sends handled:
+// wine hands input to the queue before SendInput returns.
+void clickByMouse(HWND control) {
+    RECT place;
+    GetWindowRect(control, &place);
+    SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    INPUT press[2]{};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1] = press[0];
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// The same by the mouse: with the main window's range message up, a click on one of the
+// dialog's option buttons does not reach it (it would select itself, handler or none);
+// before the box and after it, the same click does.
+TEST_F(DesignedWindows, AMouseClickOnTheOtherWindowGoesNowhereWhileABoxIsUp) {
+    enter(L"300");
+    click(main(MainControl::Check1));
+    // Apart, and where no box comes: the main window at the screen's left, the dialog at
+    // its right.
+    SetWindowPos(window.handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT dialogFrame;
+    GetWindowRect(dialogWindow(), &dialogFrame);
+    SetWindowPos(dialogWindow(), HWND_TOP,
+                 GetSystemMetrics(SM_CXSCREEN) - (dialogFrame.right - dialogFrame.left), 0, 0, 0,
+                 SWP_NOSIZE);
+    clickByMouse(dialog(DialogControl::Option6));
+    ASSERT_TRUE(window.settingsWindow()->checked(win32::controlId(DialogControl::Option6)))
+        << "a mouse click does not reach the dialog at all";
+
+    bool selectedWhileUp = true;
+    const WhileBoxUp watch(L"Error !@#$%", [&] {
+        clickByMouse(dialog(DialogControl::Option5));
+        selectedWhileUp =
+            window.settingsWindow()->checked(win32::controlId(DialogControl::Option5));
+    });
+    enter(L"400");
+    ASSERT_TRUE(watch.ran()) << "the box never showed";
+    EXPECT_FALSE(selectedWhileUp) << "the click reached the dialog while the box was up";
+    EXPECT_EQ(watch.mostUpAtOnce(), 1U);
+
+    clickByMouse(dialog(DialogControl::Option5));
+    EXPECT_TRUE(window.settingsWindow()->checked(win32::controlId(DialogControl::Option5)))
+        << "the dialog takes clicks again after the box";
+}
+
 // Every WM_SHOWWINDOW the dialog is sent: ShowWindow sends one for each change of its
 // visibility.
 class ShowCounter {
