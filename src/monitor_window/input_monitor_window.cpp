@@ -175,7 +175,7 @@ InputMonitorWindow::InputMonitorWindow(Setup setup, QWidget* parent)
 
     // What is under the mouse, and what the cursors measure, each in as many lines as it
     // was given and never more, so the traces above keep their room.
-    cursor_ = readout(QStringLiteral("Cursor"), 1, this);
+    cursor_ = readout(QStringLiteral("Cursor"), 2, this);
     layout->addWidget(cursor_);
     measure_ = readout(QStringLiteral("Measure"), 3, this);
     layout->addWidget(measure_);

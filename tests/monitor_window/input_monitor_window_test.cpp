@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -152,6 +153,7 @@ private slots:
     void cursorsMeasureTheWave();
     void atItsLeastSizeNothingIsCut_data();
     void atItsLeastSizeNothingIsCut();
+    void atTheSizeItAsksForTheReadoutShowsEveryLine();
     void zoomKeepsTheCentreAndPanningWorks();
     void aSingleTriggerCapturesOneSpan();
     void closingStopsSampling_data();
@@ -322,6 +324,29 @@ void InputMonitorWindowTest::atItsLeastSizeNothingIsCut() {
     // The traces keep room for one grid step beside the names and counts, and six rows.
     QVERIFY(view->width() >= TimingView::kTraceLeft + TimingView::kLeastTraceWidth);
     QVERIFY(view->height() >= TimingView::kAxisHeight + 6 * TimingView::kRowHeight);
+}
+
+// The time under the mouse and all 24 levels there, wrapped into the readout's two lines.
+void InputMonitorWindowTest::atTheSizeItAsksForTheReadoutShowsEveryLine() {
+    Alone alone;
+    // As the program opens it where the screen has room (see toolkit::placeNewWindow).
+    const QSize asked = alone.window.sizeHint().expandedTo(alone.window.minimumSize());
+    alone.window.resize(asked);
+    QTRY_COMPARE(alone.window.size(), asked);
+    alone.start();
+    QVERIFY(alone.run(1s));
+    alone.click("StartPause");
+    auto* view = alone.window.findChild<TimingView*>();
+    const QPointF at(view->width() - 20, TimingView::kAxisHeight + 5);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    auto* readout = alone.find<QLabel>("Cursor");
+    QVERIFY2(readout->text().contains(QStringLiteral("A0=")) &&
+                 readout->text().contains(QStringLiteral("C7=")),
+             qPrintable(readout->text()));
+    const QString problems = cutShort(alone.window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void InputMonitorWindowTest::zoomKeepsTheCentreAndPanningWorks() {

@@ -25,7 +25,7 @@ namespace {
 constexpr Size kMain{380, 372};
 constexpr NewWindow kCardWindow{{330, 521}, {330, 521}, {}};
 // The Input Monitor's settings wrap into more rows as it narrows, down to 298 wide.
-constexpr NewWindow kMonitor{{717, 527}, {298, 527}, {}};
+constexpr NewWindow kMonitor{{717, 541}, {298, 541}, {}};
 constexpr NewWindow kCheck{{640, 760}, {360, 520}, {}};
 constexpr Frame kOpenboxMain{1, 20, 1, 1};
 constexpr Frame kOpenbox{1, 20, 1, 5};
