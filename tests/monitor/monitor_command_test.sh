@@ -76,8 +76,13 @@ for token in body.split():
         elif token[0] != "x" and now not in gap_ends:
             changes.append((now, name, token[0]))
 check("VCD: every sampled line's level at 0", len(initial) == 16)
+# The level at the start is the one before the first edge, unless a gap came first: B2
+# may have changed inside it, and the level after it is not an edge.
+first_gap = min((f for f, _ in gaps), default=float("inf"))
+before_first_edge = ("1" if edges[0][2] == "falling" else "0") if times[0] < first_gap else initial.get("B2")
 check("VCD: $dumpvars has B2's level at the start, before its first edge",
-      initial.get("B2") == ("1" if edges[0][2] == "falling" else "0"), (initial.get("B2"), edges[0]))
+      initial.get("B2") in ("0", "1") and initial.get("B2") == before_first_edge,
+      (initial.get("B2"), edges[0], gaps[:1]))
 check("VCD: the same edges as printed",
       [(round(t / 1e6, 6), n, "rising" if v == "1" else "falling") for t, n, v in changes] ==
       [(float(t), l, d) for t, l, d in edges], (changes[:3], edges[:3]))
@@ -111,7 +116,9 @@ late=$(sed -n 's/.* \([0-9]*\) overruns$/\1/p' "$work/short")
 wait_for_lines() {
     local file=$1 pattern=$2 count=$3 pid=$4
     for _ in $(seq 300); do
-        [ "$(grep -c -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
+        local found
+        found=$(grep -c -- "$pattern" "$file" 2>/dev/null)
+        [ "${found:-0}" -ge "$count" ] && return 0 # no file yet: none found
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
