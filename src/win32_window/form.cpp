@@ -234,10 +234,11 @@ void Form::createControls() {
             style |= BS_PUSHBUTTON | (spec.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Option:
-            // Tab reaches a group of option buttons at its first; the arrows move within it.
+            // Each a Tab stop where the table gives it a place, as on Linux; the arrows
+            // also move within its group.
             kind = L"BUTTON";
-            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE |
-                     (spec.firstOption ? WS_GROUP | (spec.tabStop ? WS_TABSTOP : 0) : 0);
+            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE | (spec.firstOption ? WS_GROUP : 0) |
+                     (spec.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Frame:
             kind = L"BUTTON";

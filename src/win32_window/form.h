@@ -46,7 +46,7 @@ struct ControlSpec {
     bool visible = true;
     bool enabled = true;
     bool firstOption = false; // the first option button of its frame
-    bool tabStop = false;     // Tab stops at it (an option button's group, at its first)
+    bool tabStop = false;     // Tab stops at it
     bool value = false;       // a toggle pressed, an option selected
 };
 

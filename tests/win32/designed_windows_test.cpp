@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -159,21 +160,22 @@ struct OtherWindow {
     HWND handle;
 };
 
-std::string nameOf(HWND control) {
+template <typename Id> std::string nameOf(HWND control) {
     const int index = GetDlgCtrlID(control) - win32::kFirstControlId;
-    return index >= 0 && index < forms::kMainControlCount
-               ? forms::controlName(static_cast<MainControl>(index))
+    return index >= 0 && index < (std::is_same_v<Id, MainControl> ? forms::kMainControlCount
+                                                                  : forms::kDialogControlCount)
+               ? forms::controlName(static_cast<Id>(index))
                : "?";
 }
 
-// Tab goes through what the table gives a place in its Tab order, in that order, the
-// read-back displays among them, passing over what is hidden or disabled.
-TEST_F(DesignedWindows, TabFollowsTheTablesOrder) {
-    enter(L"300");
-    click(dialog(DialogControl::Option6)); // port C an input: its display shows
-    click(dialog(DialogControl::Command1));
-    std::vector<std::pair<int, MainControl>> stops;
-    for (const auto& row : forms::mainFormLayout().controls) {
+// The names Tab goes through in the window from the first of what the table gives a
+// place in its Tab order and can take the focus, round to it again; and those names
+// as the table orders them.
+template <typename Id>
+std::pair<std::vector<std::string>, std::vector<std::string>>
+tabWalk(const win32::Form& window, const forms::FormLayout<Id>& form) {
+    std::vector<std::pair<int, Id>> stops;
+    for (const auto& row : form.controls) {
         if (row.tabIndex) {
             stops.emplace_back(*row.tabIndex, row.id);
         }
@@ -182,22 +184,39 @@ TEST_F(DesignedWindows, TabFollowsTheTablesOrder) {
     std::vector<std::string> expected;
     HWND first = nullptr;
     for (const auto& [index, id] : stops) {
-        if (IsWindowVisible(main(id)) && IsWindowEnabled(main(id))) {
+        HWND control = window.control(win32::controlId(id));
+        if (IsWindowVisible(control) && IsWindowEnabled(control)) {
             expected.emplace_back(forms::controlName(id));
-            first = first ? first : main(id);
+            first = first ? first : control;
         }
     }
-    ASSERT_NE(std::find(expected.begin(), expected.end(), "Text4"), expected.end());
-    ASSERT_EQ(expected.size(), 19U) << "the toggle, 16 bit buttons, a display, the Auto Test";
-
-    std::vector<std::string> walked{nameOf(first)};
+    std::vector<std::string> walked;
     HWND at = first;
-    for (std::size_t i = 1; i < expected.size(); ++i) {
+    for (std::size_t i = 0; i <= expected.size() && at; ++i) {
+        walked.push_back(nameOf<Id>(at));
         at = GetNextDlgTabItem(window.handle(), at, FALSE);
-        walked.push_back(nameOf(at));
     }
+    expected.push_back(expected.empty() ? "" : expected.front()); // and round again
+    return {walked, expected};
+}
+
+// Tab goes through what the table gives a place in its Tab order, in that order, the
+// read-back displays and each option button among them, passing over what is hidden or
+// disabled.
+TEST_F(DesignedWindows, TabFollowsTheTablesOrder) {
+    enter(L"300");
+    const auto [dialogWalked, dialogExpected] =
+        tabWalk(*window.settingsWindow(), forms::propertiesLayout());
+    EXPECT_EQ(dialogWalked, dialogExpected);
+    EXPECT_EQ(dialogExpected.size(), 8U) << "six option buttons, OK, and round to the first";
+
+    click(dialog(DialogControl::Option6)); // port C an input: its display shows
+    click(dialog(DialogControl::Command1));
+    const auto [walked, expected] = tabWalk(window, forms::mainFormLayout());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "Text4"), expected.end());
+    EXPECT_EQ(expected.size(), 20U)
+        << "the toggle, 16 bit buttons, a display, the Auto Test, and round";
     EXPECT_EQ(walked, expected);
-    EXPECT_EQ(GetNextDlgTabItem(window.handle(), at, FALSE), first) << "and round again";
 }
 
 // A control drawn as it draws itself (WM_PRINTCLIENT): for each row, whether it carries
