@@ -272,24 +272,50 @@ std::int64_t TimingView::snapped(int line, int x) const {
     return best.value_or(at);
 }
 
-void TimingView::paintAxis(QPainter& painter, int right) {
-    painter.fillRect(QRect(0, 0, width(), kAxisHeight), QColor(245, 245, 245));
-    // Grid lines 110 pixels apart or more, closer in a narrow view so that it has at least one.
-    const std::int64_t step = gridStep(std::clamp(traceWidth() / 2, 60, 110) * usPerPixel());
+std::vector<TimingView::AxisMark> TimingView::axisMarks() const {
+    // Grid lines 110 pixels apart or more; closer in a narrow view, where a step is at most
+    // two and a half times the least asked, so that it always has one.
+    const std::int64_t step = gridStep(std::clamp(traceWidth() * 2 / 5, 1, 110) * usPerPixel());
     const std::int64_t first = (startUs_ / step) * step;
-    painter.setPen(Qt::black);
+    const int right = width() - 4;
+    std::vector<AxisMark> marks;
+    int free = kTraceLeft; // where the axis has room for a time from
     for (std::int64_t t = first; t <= startUs_ + spanUs_; t += step) {
         const int x = xOf(t);
         if (x < kTraceLeft || x > right) {
             continue;
         }
-        painter.setPen(kGrid);
-        painter.drawLine(x, kAxisHeight, x, height());
-        painter.setPen(Qt::black);
-        painter.drawLine(x, kAxisHeight - 5, x, kAxisHeight - 1);
-        painter.drawText(QRect(x + 2, 0, 120, kAxisHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
-                         axisText(t, step));
+        // A time is written right of its line, else left of it where only that side has
+        // room (the last line of a narrow view), else left out rather than cut or drawn
+        // over another.
+        QString time = axisText(t, step);
+        const int needs = 2 + fontMetrics().horizontalAdvance(time);
+        const bool onTheRight = x >= free && x + needs <= right;
+        const bool onTheLeft = !onTheRight && x - needs >= free;
+        if (onTheRight || onTheLeft) {
+            free = (onTheRight ? x + needs : x) + 4;
+        }
+        marks.push_back({x, std::move(time), onTheRight || onTheLeft, onTheLeft});
     }
+    return marks;
+}
+
+void TimingView::paintAxis(QPainter& painter) {
+    painter.fillRect(QRect(0, 0, width(), kAxisHeight), QColor(245, 245, 245));
+    for (const AxisMark& mark : axisMarks()) {
+        painter.setPen(kGrid);
+        painter.drawLine(mark.x, kAxisHeight, mark.x, height());
+        painter.setPen(Qt::black);
+        painter.drawLine(mark.x, kAxisHeight - 5, mark.x, kAxisHeight - 1);
+        if (mark.written && mark.onTheLeft) {
+            painter.drawText(QRect(mark.x - 122, 0, 120, kAxisHeight - 2),
+                             Qt::AlignRight | Qt::AlignVCenter, mark.time);
+        } else if (mark.written) {
+            painter.drawText(QRect(mark.x + 2, 0, 120, kAxisHeight - 2),
+                             Qt::AlignLeft | Qt::AlignVCenter, mark.time);
+        }
+    }
+    painter.setPen(Qt::black);
     painter.drawText(QRect(2, 0, kNameWidth - 4, kAxisHeight), Qt::AlignVCenter,
                      QStringLiteral("Line"));
     painter.drawText(QRect(kNameWidth, 0, kCountWidth - 4, kAxisHeight),
@@ -479,7 +505,7 @@ void TimingView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     const int right = width() - 4;
-    paintAxis(painter, right);
+    paintAxis(painter);
     paintGaps(painter, right);
     painter.setPen(kGrid);
     painter.drawLine(kNameWidth - 2, kAxisHeight, kNameWidth - 2, height());

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QStaticText>
+#include <QString>
 #include <QVector>
 #include <QWidget>
 
@@ -73,6 +74,15 @@ public:
     void setFirstRow(int row);
     int visibleRows() const;
 
+    // A grid line of the time axis, and its time where it is written beside it.
+    struct AxisMark {
+        int x = 0;
+        QString time;
+        bool written = false;   // it fits between the names' column and the traces' end
+        bool onTheLeft = false; // written left of its line, not right
+    };
+    std::vector<AxisMark> axisMarks() const;
+
     static constexpr int kAxisHeight = 20;
     static constexpr int kRowHeight = 22;
     static constexpr int kNameWidth = 66;
@@ -104,7 +114,7 @@ private:
     double usPerPixel() const;
     void follow();
     void clampStart();
-    void paintAxis(QPainter& painter, int right);
+    void paintAxis(QPainter& painter);
     void paintRow(QPainter& painter, int line, int top, int right);
     void paintGaps(QPainter& painter, int right);
     void paintMarks(QPainter& painter, int right);

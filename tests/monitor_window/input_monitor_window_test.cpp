@@ -154,6 +154,7 @@ private slots:
     void atItsLeastSizeNothingIsCut_data();
     void atItsLeastSizeNothingIsCut();
     void atTheSizeItAsksForTheReadoutShowsEveryLine();
+    void aNarrowViewWritesATimeOnItsAxisAtEverySpan();
     void zoomKeepsTheCentreAndPanningWorks();
     void aSingleTriggerCapturesOneSpan();
     void closingStopsSampling_data();
@@ -253,6 +254,9 @@ void InputMonitorWindowTest::cursorsMeasureTheWave() {
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, rowC0));
     QCOMPARE(view->selectedLine(), 16);
     view->setFocus();
+    // A span of 125 ms, where the 5 ms between edges are several pixels at any width the
+    // window is given, so that a pixel off one edge is nearer it than the next.
+    view->zoom(0.125);
     view->setStartUs(0);
     QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(view->cursorA(), std::optional<std::int64_t>(5000));
@@ -347,6 +351,49 @@ void InputMonitorWindowTest::atTheSizeItAsksForTheReadoutShowsEveryLine() {
              qPrintable(readout->text()));
     const QString problems = cutShort(alone.window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// At its least width, from the shortest span to the longest and panned anywhere, the axis
+// has a time written, and none runs past the traces' end or over another.
+void InputMonitorWindowTest::aNarrowViewWritesATimeOnItsAxisAtEverySpan() {
+    Alone alone;
+    alone.window.resize(alone.window.minimumSizeHint().expandedTo(alone.window.minimumSize()));
+    alone.start();
+    QVERIFY(alone.run(5s));
+    alone.click("StartPause");
+    auto* view = alone.window.findChild<TimingView*>();
+    QTRY_COMPARE(view->width(), TimingView::kTraceLeft + TimingView::kLeastTraceWidth);
+    for (int i = 0; i < 40; ++i) {
+        view->zoom(0.5); // down to the least span
+    }
+    int spans = 0;
+    for (std::int64_t span = 0; span != view->spanUs(); view->zoom(2.0)) {
+        span = view->spanUs();
+        ++spans;
+        for (const std::int64_t start : {std::int64_t(0), std::int64_t(77'777),
+                                         std::int64_t(1'234'567), std::int64_t(3'999'999)}) {
+            view->setStartUs(start);
+            const std::vector<TimingView::AxisMark> marks = view->axisMarks();
+            const auto written =
+                std::count_if(marks.begin(), marks.end(), [](const auto& m) { return m.written; });
+            QVERIFY2(written > 0, qPrintable(QStringLiteral("span %1 us from %2 us: %3 lines")
+                                                 .arg(span)
+                                                 .arg(view->startUs())
+                                                 .arg(marks.size())));
+            int free = TimingView::kTraceLeft; // each time clear of the one before
+            for (const TimingView::AxisMark& m : marks) {
+                const int needs = 2 + view->fontMetrics().horizontalAdvance(m.time);
+                QVERIFY(m.x >= TimingView::kTraceLeft);
+                if (m.written) {
+                    const int from = m.onTheLeft ? m.x - needs : m.x;
+                    QVERIFY(from >= free);
+                    QVERIFY(from + needs <= view->width());
+                    free = from + needs;
+                }
+            }
+        }
+    }
+    QVERIFY(spans > 20); // 100 us to a day, doubling
 }
 
 void InputMonitorWindowTest::zoomKeepsTheCentreAndPanningWorks() {
