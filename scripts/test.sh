@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev valgrind clang-format libcap2-bin binutils \
     xvfb xdotool imagemagick appstream desktop-file-utils dpkg-dev libxtst-dev poppler-utils \
-    sigrok-cli dbus-daemon openbox x11-utils lintian strace
+    sigrok-cli dbus-daemon openbox x11-utils lintian strace fusefat dosfstools
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 

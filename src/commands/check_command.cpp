@@ -30,10 +30,11 @@ int exitCodeOf(check::Verdict verdict) {
     return kExitNotTested;
 }
 
-// A file asked for, and what writes it.
+// A file asked for, by which option, and what writes it.
 struct Filing {
     files::Output output;
     card::OrRefused<std::string> (*write)(const check::CheckRecord& record);
+    const char* option;
 };
 
 card::OrRefused<std::string> jsonFile(const check::CheckRecord& record) {
@@ -47,22 +48,22 @@ card::OrRefused<std::string> junitFile(const check::CheckRecord& record) {
 // be filed is no certificate, so one that cannot be written stops it before it starts.
 card::OrRefused<std::vector<Filing>> openFiles(const CheckCommand& command) {
     std::vector<Filing> filings;
-    const auto add = [&](const std::string& path,
+    const auto add = [&](const char* option, const std::string& path,
                          card::OrRefused<std::string> (*write)(const check::CheckRecord&)) {
         card::OrRefused<files::Output> output = files::Output::open(path);
         if (!output) {
             return output.refusal();
         }
-        filings.push_back({std::move(*output), write});
+        filings.push_back({std::move(*output), write, option});
         return card::Refusal();
     };
     if (!command.json.empty()) {
-        if (card::Refusal refused = add(command.json, &jsonFile)) {
+        if (card::Refusal refused = add("--json", command.json, &jsonFile)) {
             return refused;
         }
     }
     if (!command.junit.empty()) {
-        if (card::Refusal refused = add(command.junit, &junitFile)) {
+        if (card::Refusal refused = add("--junit", command.junit, &junitFile)) {
             return refused;
         }
     }
@@ -72,11 +73,29 @@ card::OrRefused<std::vector<Filing>> openFiles(const CheckCommand& command) {
             return card::Refusal::because("a report is a " + check_report::reportEndings() +
                                           " file: " + command.report);
         }
-        if (card::Refusal refused = add(command.report, format->write)) {
+        if (card::Refusal refused = add("--report", command.report, format->write)) {
             return refused;
         }
     }
     return filings;
+}
+
+// Two files asked for that are one file where they land, though their names differ (the
+// command line has refused names that are the same as spelled): the later one put in
+// place would replace the other.
+card::Refusal oneFileTwice(const std::vector<Filing>& filings) {
+    for (std::size_t i = 0; i < filings.size(); ++i) {
+        for (std::size_t j = i + 1; j < filings.size(); ++j) {
+            const std::string& path = filings[j].output.path();
+            if (filings[i].output.sameFileAs(path)) {
+                return card::Refusal::because(
+                    std::string(filings[i].option) + " " + filings[i].output.path() + " and " +
+                    filings[j].option + " " + path +
+                    " name the same file: the file system there takes the two names for one");
+            }
+        }
+    }
+    return {};
 }
 
 // Every file written whole, then each put in place, or refused with why. Each is written
@@ -126,6 +145,10 @@ int runCheckCommand(const CheckCommand& command, std::unique_ptr<driver::RealCar
     if (!filings) {
         say(filings.refusal());
         return kExitNotWritten;
+    }
+    if (const card::Refusal twice = oneFileTwice(*filings)) {
+        say(twice);
+        return kExitUsage;
     }
     if (!command.reportDir.empty()) {
         // The folder every run is filed in must take a file before the card is touched.

@@ -154,6 +154,13 @@ int runMonitorCommand(const MonitorCommand& command, std::unique_ptr<driver::Rea
         say(refused.reason());
         return kExitNotWritten;
     }
+    // Names the command line took for two files that are one where they land (on FAT,
+    // M.vcd and m.vcd): the later one put in place would replace the other.
+    if (!command.csv.empty() && outputs.vcdFile.sameFileAs(command.csv)) {
+        say("--vcd " + command.vcd + " and --csv " + command.csv +
+            " name the same file: the file system there takes the two names for one");
+        return kExitUsage;
+    }
     card_access::CardAccess access(command.simulated ? card_access::Card::Simulated
                                                      : card_access::Card::Real,
                                    std::move(realCard), command.base);

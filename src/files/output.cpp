@@ -71,6 +71,13 @@ const std::string& Output::path() const {
     return state_->path;
 }
 
+bool Output::sameFileAs(const std::string& path) const {
+    // Its temporary file, made beside it, is asked for under path's name: reached so, the
+    // two names are one file's.
+    return !state_->standardOutput && path != "-" &&
+           platform::reachedBeside(state_->temporary, path);
+}
+
 card::Refusal Output::write(std::string_view data) {
     State& s = *state_;
     if (s.failed || s.committed) {

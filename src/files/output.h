@@ -40,6 +40,12 @@ public:
     ~Output();
 
     const std::string& path() const;
+    // Before the commit: true where writing path would land on this file as the file
+    // system takes names: on
+    // FAT or exFAT (a USB stick) R.json and r.json in one folder are one file, as are a
+    // name and the same name through another path to its folder. Standard output is no
+    // file; a name longer than a temporary file keeps (200 bytes) is not told.
+    bool sameFileAs(const std::string& path) const;
 
     // Refused with the reason in words; every later write and the commit are refused too.
     card::Refusal write(std::string_view data);

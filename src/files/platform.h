@@ -19,6 +19,8 @@ card::Refusal replaceable(const std::string& path);
 struct Temporary {
     int handle = -1;
     std::string path;
+    std::string tag;       // what its name adds to the file's name, its own to it
+    bool wholeName = true; // its name keeps the whole of the file's
 };
 // A new, empty temporary file in path's folder, with the mode path has now (or a new
 // file's) and a name no other file has.
@@ -33,6 +35,11 @@ card::Refusal replace(const std::string& temporary, const std::string& target);
 // with kTaken where something does, and nothing replaced.
 card::Refusal placeNew(const std::string& temporary, const std::string& target);
 inline constexpr const char* kTaken = "a file of that name is there already, and is kept";
+// True where the temporary file is also reached under the name it would have had beside
+// path: the file system takes path's name for the name of the file it was made for (FAT
+// and exFAT take R.json and r.json for one), or path's folder is that file's under
+// another name. False where it cannot tell: a name longer than a temporary file keeps.
+bool reachedBeside(const Temporary& temporary, const std::string& path);
 // Anything has that name, a link to nothing too.
 bool taken(const std::string& path);
 // Closed where open, and removed.

@@ -25,6 +25,14 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A temporary file's name keeps at most this much of the file's, so that a file whose own
+// name is as long as a name may be still has a temporary file beside it.
+constexpr std::size_t kNameKept = 200;
+
+std::string temporaryName(const std::string& path, const std::string& tag) {
+    return folderOf(path) + "/." + nameOf(path).substr(0, kNameKept) + tag;
+}
+
 const char* kindOf(mode_t mode) {
     return S_ISFIFO(mode)   ? "a FIFO"
            : S_ISDIR(mode)  ? "a folder"
@@ -67,6 +75,20 @@ bool taken(const std::string& path) {
     return lstat(path.c_str(), &there) == 0;
 }
 
+bool reachedBeside(const Temporary& temporary, const std::string& path) {
+    if (temporary.path.empty() || !temporary.wholeName || nameOf(path).size() > kNameKept) {
+        return false;
+    }
+    // Its tag is 48 random bits, so no other file has that name: found there, it is this
+    // one. (Not by its inode number: a FAT file system in user space gives one file a
+    // number for each name it is looked up by.)
+    struct stat made {};
+    struct stat there {};
+    return stat(temporary.path.c_str(), &made) == 0 &&
+           lstat(temporaryName(path, temporary.tag).c_str(), &there) == 0 &&
+           S_ISREG(there.st_mode) && made.st_dev == there.st_dev;
+}
+
 card::OrRefused<Temporary> createBeside(const std::string& path) {
     const std::string name = nameOf(path);
     if (name.empty() || name == "." || name == "..") {
@@ -82,14 +104,12 @@ card::OrRefused<Temporary> createBeside(const std::string& path) {
         mode = there.st_mode & 0777;
     }
     static std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        // Its name at most 200 bytes of the file's, so that a file whose own name is as
-        // long as a name may be still has a temporary file beside it.
-        const std::string temporary = folder + "/." + name.substr(0, 200) + suffix + ".part";
+        const std::string tag = std::string(suffix) + ".part";
+        const std::string temporary = temporaryName(path, tag);
         const int handle =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (handle >= 0) {
@@ -99,7 +119,7 @@ card::OrRefused<Temporary> createBeside(const std::string& path) {
                 ::unlink(temporary.c_str());
                 return refused;
             }
-            return Temporary{handle, temporary};
+            return Temporary{handle, temporary, tag, name.size() <= kNameKept};
         }
         if (errno != EEXIST) {
             return card::Refusal::because(lastError());

@@ -24,6 +24,13 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A temporary file's name keeps at most this much of the file's.
+constexpr std::size_t kNameKept = 200;
+
+std::string temporaryName(const std::string& path, const std::string& tag) {
+    return folderOf(path) + nameOf(path).substr(0, kNameKept) + tag;
+}
+
 std::string windowsError(DWORD code) {
     char text[256] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -72,11 +79,12 @@ card::OrRefused<Temporary> createBeside(const std::string& path) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        const std::string temporary = folderOf(path) + name.substr(0, 200) + suffix + ".part";
+        const std::string tag = std::string(suffix) + ".part";
+        const std::string temporary = temporaryName(path, tag);
         const int handle = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                                  _S_IREAD | _S_IWRITE);
         if (handle >= 0) {
-            return Temporary{handle, temporary};
+            return Temporary{handle, temporary, tag, name.size() <= kNameKept};
         }
         if (errno != EEXIST) {
             return card::Refusal::because(lastError());
@@ -129,6 +137,16 @@ card::Refusal placeNew(const std::string& temporary, const std::string& target) 
 
 bool taken(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool reachedBeside(const Temporary& temporary, const std::string& path) {
+    if (temporary.path.empty() || !temporary.wholeName || nameOf(path).size() > kNameKept) {
+        return false;
+    }
+    // Its tag is 48 random bits, so no other file has that name: found there, it is this
+    // one.
+    const DWORD there = GetFileAttributesA(temporaryName(path, temporary.tag).c_str());
+    return there != INVALID_FILE_ATTRIBUTES && !(there & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void discard(Temporary& temporary) {

@@ -23,6 +23,9 @@ public:
     StreamFile& operator=(const StreamFile&) = delete;
 
     card::Refusal open(const std::string& path);
+    // Opened and not begun yet: whether writing path would land on this file
+    // (files::Output::sameFileAs).
+    bool sameFileAs(const std::string& path) const { return opened_ && opened_->sameFileAs(path); }
     // Writes text and puts the file in path's place.
     card::Refusal begin(const std::string& text);
     bool isOpen() const { return file_ != nullptr; }

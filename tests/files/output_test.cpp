@@ -245,6 +245,25 @@ TEST_F(OutputTest, AFullDiskReplacesNothing) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// Whether a second name lands on an output's file, asked of the file system (a FAT stick,
+// which takes R.json and r.json for one file, is in the case_folding test).
+TEST_F(OutputTest, TellsANameThatLandsOnItsFile) {
+    fs::create_directory(at("d"));
+    fs::create_directory_symlink(at("d"), at("link"));
+    card::OrRefused<files::Output> output = files::Output::open(at("d/R.json"));
+    ASSERT_TRUE(output) << output.refusal().reason();
+    EXPECT_TRUE(output->sameFileAs(at("link/R.json")));
+    EXPECT_TRUE(output->sameFileAs(at("d/../link/R.json")));
+    EXPECT_FALSE(output->sameFileAs(at("d/r.json"))) << "this file system tells case apart";
+    EXPECT_FALSE(output->sameFileAs(at("d/R.json.x")));
+    EXPECT_FALSE(output->sameFileAs(at("R.json")));
+    EXPECT_FALSE(output->sameFileAs("-"));
+    card::OrRefused<files::Output> standard = files::Output::open("-");
+    ASSERT_TRUE(standard);
+    EXPECT_FALSE(standard->sameFileAs(at("d/R.json")));
+    EXPECT_FALSE(output->commit());
+}
+
 TEST(Place, NamesTheFileWhereItLands) {
     EXPECT_TRUE(files::samePlace("s.html", "./s.html"));
     EXPECT_TRUE(files::samePlace("/tmp/x", "/tmp/../tmp/x"));

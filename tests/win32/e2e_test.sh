@@ -297,9 +297,14 @@ wine "$com" check --bogus >/dev/null 2>&1
 code_usage=$?
 wine "$com" check --simulated --report "$(winepath -w "$work/r.pdf")" >/dev/null 2>&1
 code_pdf=$?
+# Windows takes R.json and r.json for one file: refused, nothing written.
+wine "$com" check --simulated --json "$(winepath -w "$work/R.json")" \
+    --junit "$(winepath -w "$work/r.json")" >/dev/null 2>&1
+code_case=$?
+[ -e "$work/R.json" ] || [ -e "$work/r.json" ] && code_case="$code_case, written"
 set -e
-expect "console check exit codes: pass, fail, usage, PDF on Windows" "0 1 2 2" \
-    "$code_pass $code_fail $code_usage $code_pdf"
+expect "console check exit codes: pass, fail, usage, PDF on Windows, R.json with r.json" "0 1 2 2 2" \
+    "$code_pass $code_fail $code_usage $code_pdf $code_case"
 if python3 - "$work/check.json" <<'PY'; then
 import json, re, sys
 j = json.load(open(sys.argv[1]))
