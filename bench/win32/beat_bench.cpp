@@ -9,7 +9,7 @@
 #include "card/port_driver.h"
 #include "forms/controls.h"
 #include "win32_window/beat.h"
-#include "win32_window/layout_specs.h"
+#include "win32_window/layout_plans.h"
 #include "win32_window/main_window.h"
 #include "win32_window/settings_window.h"
 

@@ -48,7 +48,7 @@ std::wstring installedFace(const std::wstring& face) {
     return resolved[face] = chosen;
 }
 
-HFONT createFont(const FontSpec& font, int dpi, int pixelHeight) {
+HFONT createFont(const FontPlan& font, int dpi, int pixelHeight) {
     const forms::FontKind kind =
         forms::nearMatches(std::u16string(font.face.begin(), font.face.end())).kind;
     const BYTE family = kind == forms::FontKind::Serif       ? FF_ROMAN
@@ -64,9 +64,9 @@ FontCache::~FontCache() {
     clear();
 }
 
-HFONT FontCache::get(const FontSpec& font, int dpi, int pixelHeight) {
+HFONT FontCache::get(const FontPlan& font, int dpi, int pixelHeight) {
     for (const Entry& entry : fonts_) {
-        if (entry.dpi == dpi && entry.spec == font && entry.pixelHeight == pixelHeight) {
+        if (entry.dpi == dpi && entry.plan == font && entry.pixelHeight == pixelHeight) {
             return entry.font;
         }
     }

@@ -46,7 +46,7 @@ LRESULT CALLBACK ledProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::wstring fontDescription(const FontSpec& font) {
+std::wstring fontDescription(const FontPlan& font) {
     wchar_t size[32];
     std::swprintf(size, 32, L"%g", font.points);
     return font.face + L"|" + size + (font.bold ? L"|bold" : L"|regular") +
@@ -150,18 +150,18 @@ void Form::registerClasses(HINSTANCE instance) {
     RegisterClassExW(&led);
 }
 
-Form::Form(FormSpec form, std::vector<ControlSpec> controls, HWND owner)
-    : spec_(std::move(form)) {
-    for (ControlSpec& spec : controls) {
-        controls_.push_back({std::move(spec), nullptr});
+Form::Form(FormPlan form, std::vector<ControlPlan> controls, HWND owner)
+    : plan_(std::move(form)) {
+    for (ControlPlan& plan : controls) {
+        controls_.push_back({std::move(plan), nullptr});
     }
     HINSTANCE instance = GetModuleHandleW(nullptr);
     window_ =
-        CreateWindowExW(spec_.exStyle, kFormClass, spec_.title.c_str(), spec_.style, CW_USEDEFAULT,
+        CreateWindowExW(plan_.exStyle, kFormClass, plan_.title.c_str(), plan_.style, CW_USEDEFAULT,
                         CW_USEDEFAULT, 100, 100, owner, nullptr, instance, this);
-    if (spec_.icon) {
-        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(spec_.icon));
-        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(spec_.icon));
+    if (plan_.icon) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(plan_.icon));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(plan_.icon));
     }
     dpi_ = dpiOf(window_);
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -189,7 +189,7 @@ Form::~Form() {
 
 const Form::Control* Form::find(int id) const {
     for (const Control& control : controls_) {
-        if (control.spec.id == id) {
+        if (control.plan.id == id) {
             return &control;
         }
     }
@@ -204,16 +204,16 @@ HWND Form::control(int id) const {
 void Form::createControls() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     for (Control& control : controls_) {
-        const ControlSpec& spec = control.spec;
+        const ControlPlan& plan = control.plan;
         const wchar_t* kind = L"STATIC";
         DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
         DWORD exStyle = 0;
-        switch (spec.kind) {
+        switch (plan.kind) {
         case ControlKind::Label:
-            style |= SS_NOPREFIX | (spec.align == Align::Centre ? SS_CENTER
-                                    : spec.wordWrap             ? SS_LEFT
+            style |= SS_NOPREFIX | (plan.align == Align::Centre ? SS_CENTER
+                                    : plan.wordWrap             ? SS_LEFT
                                                                 : SS_LEFTNOWORDWRAP);
-            if (spec.middle && !spec.wordWrap) {
+            if (plan.middle && !plan.wordWrap) {
                 style |= SS_CENTERIMAGE;
             }
             break;
@@ -221,24 +221,24 @@ void Form::createControls() {
         case ControlKind::Display:
             kind = L"EDIT";
             exStyle = WS_EX_CLIENTEDGE;
-            style |= ES_AUTOHSCROLL | (spec.align == Align::Centre ? ES_CENTER : ES_LEFT);
-            style |= spec.kind == ControlKind::Display ? ES_READONLY : 0;
-            style |= spec.tabStop ? WS_TABSTOP : 0;
+            style |= ES_AUTOHSCROLL | (plan.align == Align::Centre ? ES_CENTER : ES_LEFT);
+            style |= plan.kind == ControlKind::Display ? ES_READONLY : 0;
+            style |= plan.tabStop ? WS_TABSTOP : 0;
             break;
         case ControlKind::Toggle:
             kind = L"BUTTON";
-            style |= BS_CHECKBOX | BS_PUSHLIKE | (spec.tabStop ? WS_TABSTOP : 0);
+            style |= BS_CHECKBOX | BS_PUSHLIKE | (plan.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Command:
             kind = L"BUTTON";
-            style |= BS_PUSHBUTTON | (spec.tabStop ? WS_TABSTOP : 0);
+            style |= BS_PUSHBUTTON | (plan.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Option:
             // Each a Tab stop where the table gives it a place, as on Linux; the arrows
             // also move within its group.
             kind = L"BUTTON";
-            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE | (spec.firstOption ? WS_GROUP : 0) |
-                     (spec.tabStop ? WS_TABSTOP : 0);
+            style |= BS_AUTORADIOBUTTON | BS_PUSHLIKE | (plan.firstOption ? WS_GROUP : 0) |
+                     (plan.tabStop ? WS_TABSTOP : 0);
             break;
         case ControlKind::Frame:
             kind = L"BUTTON";
@@ -249,71 +249,71 @@ void Form::createControls() {
             kind = kLedClass;
             break;
         }
-        HWND parent = spec.parent ? this->control(spec.parent) : window_;
+        HWND parent = plan.parent ? this->control(plan.parent) : window_;
         const std::wstring caption =
-            spec.kind == ControlKind::Led ? std::wstring(L"1") : spec.caption;
+            plan.kind == ControlKind::Led ? std::wstring(L"1") : plan.caption;
         control.window = CreateWindowExW(exStyle, kind, caption.c_str(), style, 0, 0, 0, 0, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)),
                                          instance, nullptr);
-        if (spec.kind == ControlKind::Led) {
-            SetWindowLongPtrW(control.window, GWLP_USERDATA, LONG_PTR(spec.fillColour));
+        if (plan.kind == ControlKind::Led) {
+            SetWindowLongPtrW(control.window, GWLP_USERDATA, LONG_PTR(plan.fillColour));
         }
-        if (spec.kind == ControlKind::Label && spec.middle && spec.wordWrap) {
+        if (plan.kind == ControlKind::Label && plan.middle && plan.wordWrap) {
             SetWindowSubclass(control.window, middleLabelProc, kMiddleLabel, 0);
         }
-        if (spec.kind == ControlKind::Frame) {
+        if (plan.kind == ControlKind::Frame) {
             // A group box as a container: what its controls tell goes on to the form.
             SetWindowSubclass(control.window, forwardingProc, kForwarding,
                               reinterpret_cast<DWORD_PTR>(this));
         }
-        if (spec.kind == ControlKind::TextBox) {
+        if (plan.kind == ControlKind::TextBox) {
             SetWindowSubclass(control.window, forwardingProc, kForwarding,
                               reinterpret_cast<DWORD_PTR>(this));
-            if (spec.maxLength > 0) {
-                SendMessageW(control.window, EM_LIMITTEXT, WPARAM(spec.maxLength), 0);
+            if (plan.maxLength > 0) {
+                SendMessageW(control.window, EM_LIMITTEXT, WPARAM(plan.maxLength), 0);
             }
         }
-        const FontSpec& font = spec.font ? *spec.font : spec_.font;
+        const FontPlan& font = plan.font ? *plan.font : plan_.font;
         SetPropW(control.window, kFontProperty,
                  reinterpret_cast<HANDLE>(
                      static_cast<UINT_PTR>(GlobalAddAtomW(fontDescription(font).c_str()))));
-        if (!spec.tooltip.empty()) {
+        if (!plan.tooltip.empty()) {
             TOOLINFOW tool{};
             tool.cbSize = sizeof tool;
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             tool.hwnd = window_;
             tool.uId = reinterpret_cast<UINT_PTR>(control.window);
-            tool.lpszText = const_cast<wchar_t*>(control.spec.tooltip.c_str());
+            tool.lpszText = const_cast<wchar_t*>(control.plan.tooltip.c_str());
             SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         }
-        if (spec.value) {
+        if (plan.value) {
             SendMessageW(control.window, BM_SETCHECK, BST_CHECKED, 0);
         }
-        EnableWindow(control.window, spec.enabled);
-        if (spec.visible) {
+        EnableWindow(control.window, plan.enabled);
+        if (plan.visible) {
             ShowWindow(control.window, SW_SHOWNA);
         }
     }
 }
 
 void Form::layOut() {
-    RECT client = pixels(spec_.clientSize, dpi_);
+    RECT client = pixels(plan_.clientSize, dpi_);
     client = {0, 0, client.right - client.left, client.bottom - client.top};
     // The frame as it is drawn at this DPI (Windows 10 1607 on), else at the system's.
     using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-    if (!adjustForDpi || !adjustForDpi(&client, spec_.style, FALSE, spec_.exStyle, UINT(dpi_))) {
-        AdjustWindowRectEx(&client, spec_.style, FALSE, spec_.exStyle);
+    if (!adjustForDpi || !adjustForDpi(&client, plan_.style, FALSE, plan_.exStyle, UINT(dpi_))) {
+        AdjustWindowRectEx(&client, plan_.style, FALSE, plan_.exStyle);
     }
     SetWindowPos(window_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const Control& control : controls_) {
-        const RECT place = pixels(control.spec.place, dpi_);
+        const RECT place = pixels(control.plan.place, dpi_);
         SetWindowPos(control.window, nullptr, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(control)), FALSE);
-        if (control.spec.sizesItself) {
+        if (control.plan.sizesItself) {
             sizeToCaption(control);
         }
     }
@@ -325,12 +325,12 @@ void Form::layOut() {
 // at a time down to three quarters of its height. Every other control has its font as
 // designed.
 HFONT Form::fontFor(const Control& control) {
-    const FontSpec& font = control.spec.font ? *control.spec.font : spec_.font;
+    const FontPlan& font = control.plan.font ? *control.plan.font : plan_.font;
     HFONT designed = fonts_.get(font, dpi_);
-    if (control.spec.kind != ControlKind::Label) {
+    if (control.plan.kind != ControlKind::Label) {
         return designed;
     }
-    const std::wstring caption = text(control.spec.id);
+    const std::wstring caption = text(control.plan.id);
     if (caption.empty()) {
         return designed;
     }
@@ -339,7 +339,7 @@ HFONT Form::fontFor(const Control& control) {
     MapWindowPoints(nullptr, GetParent(control.window), reinterpret_cast<POINT*>(&place), 2);
     int width = place.right - place.left;
     int height = place.bottom - place.top;
-    if (control.spec.sizesItself) {
+    if (control.plan.sizesItself) {
         RECT parent;
         GetClientRect(GetParent(control.window), &parent);
         width = parent.right - place.left;
@@ -350,7 +350,7 @@ HFONT Form::fontFor(const Control& control) {
     HFONT chosen = designed;
     const int full = -fontHeight(font.points, dpi_);
     for (int pixels = full;
-         !fits(dc, caption, control.spec.wordWrap, width, height) && pixels > full * 3 / 4;) {
+         !fits(dc, caption, control.plan.wordWrap, width, height) && pixels > full * 3 / 4;) {
         chosen = fonts_.get(font, dpi_, --pixels);
         SelectObject(dc, chosen);
     }
@@ -360,7 +360,7 @@ HFONT Form::fontFor(const Control& control) {
 }
 
 void Form::sizeToCaption(const Control& control) {
-    const std::wstring caption = text(control.spec.id);
+    const std::wstring caption = text(control.plan.id);
     HDC dc = GetDC(control.window);
     HGDIOBJ was =
         SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control.window, WM_GETFONT, 0, 0)));
@@ -385,11 +385,11 @@ std::wstring Form::text(int id) const {
 void Form::setText(int id, const std::wstring& text) {
     if (const Control* found = find(id)) {
         SetWindowTextW(found->window, text.c_str());
-        if (found->spec.kind == ControlKind::Label && !found->spec.sizesItself) {
+        if (found->plan.kind == ControlKind::Label && !found->plan.sizesItself) {
             SendMessageW(found->window, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(*found)),
                          TRUE);
         }
-        if (found->spec.sizesItself) {
+        if (found->plan.sizesItself) {
             sizeToCaption(*found);
         }
     }
@@ -465,12 +465,12 @@ LRESULT Form::colourFor(HWND child, HDC dc, UINT message) {
         }
     }
     const bool edit =
-        message == WM_CTLCOLOREDIT || (found && found->spec.kind == ControlKind::Display);
-    const COLORREF back = found && found->spec.backColour
-                              ? *found->spec.backColour
+        message == WM_CTLCOLOREDIT || (found && found->plan.kind == ControlKind::Display);
+    const COLORREF back = found && found->plan.backColour
+                              ? *found->plan.backColour
                               : GetSysColor(edit ? COLOR_WINDOW : COLOR_BTNFACE);
-    if (found && found->spec.textColour) {
-        SetTextColor(dc, *found->spec.textColour);
+    if (found && found->plan.textColour) {
+        SetTextColor(dc, *found->plan.textColour);
     } else {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     }

@@ -27,13 +27,13 @@ enum class Align { Left, Centre };
 
 // One control as a window is built from it. Places are in twips, within the parent
 // (the form's client area, or the frame holding it).
-struct ControlSpec {
+struct ControlPlan {
     int id = 0;
     ControlKind kind = ControlKind::Label;
     int parent = 0; // 0: the form itself; else the id of a Frame
     Twips place;
     std::wstring caption;
-    std::optional<FontSpec> font; // else the form's
+    std::optional<FontPlan> font; // else the form's
     std::optional<COLORREF> textColour;
     std::optional<COLORREF> backColour;
     COLORREF fillColour = RGB(0, 0, 0); // a Led's, while lit
@@ -50,21 +50,21 @@ struct ControlSpec {
     bool value = false;       // a toggle pressed, an option selected
 };
 
-struct FormSpec {
+struct FormPlan {
     std::wstring title;
     Twips clientSize; // left and top unused
-    FontSpec font;    // what every control has unless it says
+    FontPlan font;    // what every control has unless it says
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     DWORD exStyle = 0;
     HICON icon = nullptr;
 };
 
-// A top-level window built from specs: its controls at their places at the window's DPI,
+// A top-level window built from plans: its controls at their places at the window's DPI,
 // in their fonts and colours, with their tooltips, laid out again when the DPI changes.
 // Events come back through the virtual handlers; nothing set from code raises one.
 class Form {
 public:
-    Form(FormSpec form, std::vector<ControlSpec> controls, HWND owner = nullptr);
+    Form(FormPlan form, std::vector<ControlPlan> controls, HWND owner = nullptr);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -105,7 +105,7 @@ protected:
 
 private:
     struct Control {
-        ControlSpec spec;
+        ControlPlan plan;
         HWND window = nullptr;
     };
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -120,7 +120,7 @@ private:
     HBRUSH brush(COLORREF colour);
     LRESULT colourFor(HWND child, HDC dc, UINT message);
 
-    FormSpec spec_;
+    FormPlan plan_;
     std::vector<Control> controls_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;

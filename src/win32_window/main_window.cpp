@@ -2,7 +2,7 @@
 
 #include "forms/handler_scope.h"
 #include "forms/layout.h"
-#include "win32_window/layout_specs.h"
+#include "win32_window/layout_plans.h"
 #include "win32_window/message_box.h"
 #include "win32_window/settings_window.h"
 #include "win32_window/text.h"
@@ -37,7 +37,7 @@ void showDesignedBox(HWND owner, const forms::Message& message) {
 }
 
 MainWindow::MainWindow(card::PortDriver& driver, HICON icon)
-    : Form(formSpec(forms::mainFormLayout(), icon), controlSpecs(forms::mainFormLayout()))
+    : Form(formSpec(forms::mainFormLayout(), icon), controlPlans(forms::mainFormLayout()))
     , icon_(icon)
     , timer1_([this] {
         const forms::HandlerScope handler;

@@ -2,7 +2,7 @@
 
 #include "forms/handler_scope.h"
 #include "forms/layout.h"
-#include "win32_window/layout_specs.h"
+#include "win32_window/layout_plans.h"
 #include "win32_window/main_window.h"
 
 using forms::DialogControl;
@@ -10,7 +10,7 @@ using forms::DialogControl;
 namespace win32 {
 
 SettingsWindow::SettingsWindow(forms::Properties& logic, HWND main)
-    : Form(formSpec(forms::propertiesLayout(), nullptr), controlSpecs(forms::propertiesLayout()),
+    : Form(formSpec(forms::propertiesLayout(), nullptr), controlPlans(forms::propertiesLayout()),
            main)
     , logic_(logic) {}
 

@@ -7,7 +7,7 @@
 #include "support/recording_driver.h"
 #include "win32_window/beat.h"
 #include "win32_window/form.h"
-#include "win32_window/layout_specs.h"
+#include "win32_window/layout_plans.h"
 #include "win32_window/main_window.h"
 #include "win32_window/message_box.h"
 #include "win32_window/settings_window.h"

@@ -28,7 +28,7 @@
 #include "inspect.h"
 
 #include "forms/controls.h"
-#include "win32_window/layout_specs.h"
+#include "win32_window/layout_plans.h"
 
 #include <cstdio>
 #include <cstdlib>

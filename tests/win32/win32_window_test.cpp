@@ -1,5 +1,5 @@
 // The Win32 front end's own parts under wine: twips at a DPI, the beat's schedule, message
-// box texts, and a form built from specs read back as a user would see it.
+// box texts, and a form built from plans read back as a user would see it.
 #include "forms/fonts.h"
 #include "win32_window/beat.h"
 #include "win32_window/form.h"
@@ -106,13 +106,13 @@ protected:
 
 enum : int { kLabel = 101, kBox, kFrame, kOption, kLed, kDisplay };
 
-std::vector<win32::ControlSpec> specs() {
-    std::vector<win32::ControlSpec> controls(6);
+std::vector<win32::ControlPlan> plans() {
+    std::vector<win32::ControlPlan> controls(6);
     controls[0].id = kLabel;
     controls[0].kind = win32::ControlKind::Label;
     controls[0].place = {1200, 120, 3465, 495};
     controls[0].caption = L"KORVIX  CARD TESTER";
-    controls[0].font = win32::FontSpec{L"Monotype Corsiva", 20.25, true, true};
+    controls[0].font = win32::FontPlan{L"Monotype Corsiva", 20.25, true, true};
     controls[0].textColour = RGB(255, 128, 0);
     controls[0].sizesItself = true; // as the designed title
     controls[1].id = kBox;
@@ -142,7 +142,7 @@ std::vector<win32::ControlSpec> specs() {
     return controls;
 }
 
-win32::FormSpec formSpec() {
+win32::FormPlan formSpec() {
     return {L"Form under test", {0, 0, 5700, 5580}, {L"MS Sans Serif", 8.25, false, false}};
 }
 
@@ -156,7 +156,7 @@ const inspect::Control* byId(const std::vector<inspect::Control>& controls, int 
 }
 
 TEST_F(FormTest, PlacesControlsInTwipsAtTheWindowsDpi) {
-    win32::Form form(formSpec(), specs());
+    win32::Form form(formSpec(), plans());
     const int dpi = form.dpi();
     RECT client;
     GetClientRect(form.handle(), &client);
@@ -179,7 +179,7 @@ TEST_F(FormTest, PlacesControlsInTwipsAtTheWindowsDpi) {
 }
 
 TEST_F(FormTest, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainThere) {
-    win32::Form form(formSpec(), specs());
+    win32::Form form(formSpec(), plans());
     RECT suggested{10, 20, 600, 600};
     SendMessageW(form.handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                  reinterpret_cast<LPARAM>(&suggested));
@@ -230,7 +230,7 @@ std::wstring designedOrNearest(const std::wstring& face) {
 }
 
 TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
-    win32::Form form(formSpec(), specs());
+    win32::Form form(formSpec(), plans());
     const auto controls = inspect::controls(form.handle());
     EXPECT_EQ(byId(controls, kLabel)->font, L"Monotype Corsiva|20.25|bold|italic");
     EXPECT_EQ(byId(controls, kBox)->font, L"MS Sans Serif|8.25|regular|upright");
@@ -254,16 +254,16 @@ TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
 }
 
 TEST_F(FormTest, CarriesTheProgramsIcon) {
-    win32::FormSpec spec = formSpec();
-    spec.icon = LoadIconW(nullptr, IDI_APPLICATION);
-    ASSERT_NE(spec.icon, nullptr);
-    win32::Form form(spec, specs());
+    win32::FormPlan plan = formSpec();
+    plan.icon = LoadIconW(nullptr, IDI_APPLICATION);
+    ASSERT_NE(plan.icon, nullptr);
+    win32::Form form(plan, plans());
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(form.handle(), WM_GETICON, ICON_BIG, 0)),
-              spec.icon);
+              plan.icon);
 }
 
 TEST_F(FormTest, ColoursAreTheDesignedOnes) {
-    win32::Form form(formSpec(), specs());
+    win32::Form form(formSpec(), plans());
     HDC dc = CreateCompatibleDC(nullptr);
     SendMessageW(form.handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                  reinterpret_cast<LPARAM>(form.control(kLabel)));
@@ -279,7 +279,7 @@ TEST_F(FormTest, ShowsWhatItIsToldAndRaisesNothing) {
         using Form::Form;
         int commands = 0;
         void onCommand(int, int code) override { commands += code == BN_CLICKED; }
-    } form(formSpec(), specs());
+    } form(formSpec(), plans());
     form.setLit(kLed, true);
     EXPECT_EQ(inspect::textOf(form.control(kLed)), L"0") << "lit is fill style 0";
     form.setLit(kLed, false);
