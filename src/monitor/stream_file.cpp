@@ -50,7 +50,14 @@ card::Refusal StreamFile::begin(const std::string& text) {
         errno = error;
     }
 #endif
-    return file_ ? card::Refusal() : failure(errno);
+    if (!file_) {
+        return failure(errno);
+    }
+    // Unbuffered: each write is the writers' whole lines in one system call, so a run
+    // killed outright leaves whole lines. A stream's own buffer would hand the file its
+    // first 4 KiB whenever it filled, however a line fell across it.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    return {};
 }
 
 card::Refusal StreamFile::write(const std::string& text) {
