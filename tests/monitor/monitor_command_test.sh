@@ -161,10 +161,13 @@ if has_sigrok; then
     [ "$rows" -ge 3 ] && ok "sigrok-cli reads the VCD left by a closed pipe" || bad "pipe VCD: $rows runs"
 fi
 
-# Killed outright: what was flushed (at least once a second) is a dump sigrok reads.
+# Killed outright: what was flushed (at least once a second) is a dump sigrok reads. It is
+# killed once 150 changes of A0 are in the file, so that the 100 asked of sigrok's reading
+# stand though a loaded machine's gaps join a few of them (a level after a gap may be the
+# one before it) and sigrok drops the changes at the dump's last time.
 (exec env -u DISPLAY "$program" monitor --simulated --square A0:20000 --vcd "$work/killed.vcd" >/dev/null 2>&1) &
 pid=$!
-wait_for_lines "$work/killed.vcd" '^[01]!$' 100 $pid
+wait_for_lines "$work/killed.vcd" '^[01]!$' 150 $pid
 kill -KILL $pid; wait $pid 2>/dev/null
 if [ -s "$work/killed.vcd" ] && [ "$(tail -c 1 "$work/killed.vcd" | od -An -c | tr -d ' ')" = '\n' ] &&
     [ "$(grep -c '^[01]!$' "$work/killed.vcd")" -ge 100 ]; then
