@@ -131,7 +131,7 @@ private:
 
 // The name of the property each control carries with its font's face, size, weight and
 // slant ("Tahoma|12|bold|italic") as a global atom: a font handle means nothing outside
-// the program, and accessibility tools and the tests' inspector read it from outside.
+// the program, and accessibility tools and the tests' read-back tool read it from outside.
 inline constexpr const wchar_t* kFontProperty = L"KorvixFont";
 
 } // namespace win32

@@ -3,16 +3,16 @@
 # 8255.dll beside it, starts it on Xvfb and drives the typical use as a user would:
 # clicks at the designed places and typed keys. Checks every call that reaches the DLL
 # against the steps' calls, which the Linux program's end-to-end test checks too, and reads
-# the windows' controls back with the inspector. Then the practice entry on the simulated
+# the windows' controls back with the read-back tool. Then the practice entry on the simulated
 # card, and the console program: its exit codes, its JSON, Ctrl+C.
 #
 #   e2e_test.sh INSTALLER TESTS_BUILD_DIR PREFIX ARTIFACTS_DIR
 #
-# TESTS_BUILD_DIR holds inspector.exe and recording_driver/8255.dll. Under wine, not
+# TESTS_BUILD_DIR holds readback.exe and recording_driver/8255.dll. Under wine, not
 # Windows: wine's window manager is none, its fonts stand in for the designed faces.
 # The program takes each click and key in its own time, later under load, and under wine
 # without a window manager hiding a window keeps it busy for two seconds. So after each
-# step the test waits for what that step does to show (inspector wait: a control's state,
+# step the test waits for what that step does to show (readback wait: a control's state,
 # a window shown or gone, read once the program is taking input again), or for the calls
 # it makes to reach the DLL; never for a fixed time alone.
 set -euo pipefail
@@ -56,15 +56,15 @@ for program in korvix-card-tester.exe korvix-card-tester.com; do
         failed "$program needs $(echo "$others" | tr '\n' ' ')"; fi
 done
 cp "$tests/recording_driver/8255.dll" "$folder/"
-inspector_exe=$(winepath -w "$tests/inspector.exe")
-inspector() { wine "$inspector_exe" "$@" | tr -d '\r'; }
-# Waits until a control reads a value or a window is shown or gone (inspector wait's
+readback_exe=$(winepath -w "$tests/readback.exe")
+readback() { wine "$readback_exe" "$@" | tr -d '\r'; }
+# Waits until a control reads a value or a window is shown or gone (readback wait's
 # arguments after the seconds); when it never does, says so with what it last read and
 # ends the test, whose later steps would only fail after it.
 await() { # what title (main|dialog name field value | shown|gone)
     local what=$1
     shift
-    if ! inspector wait 30 "$@" 2>"$work/wait.err"; then
+    if ! readback wait 30 "$@" 2>"$work/wait.err"; then
         failed "$what: $(cat "$work/wait.err")"
         exit 1
     fi
@@ -79,8 +79,8 @@ pids+=($!)
 main_title="Korvix Card Tester (Alpha Version)"
 dialog_title="Korvix Card Setting"
 origin() { # title -> "x y" of its client area on the screen, once it is shown and taking input
-    inspector wait 30 "$1" shown 2>/dev/null || return 1
-    inspector windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4; exit }'
+    readback wait 30 "$1" shown 2>/dev/null || return 1
+    readback windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4; exit }'
 }
 # Clicks the centre of a control given in twips (left top width height) inside a window.
 click() { # origin_x origin_y left top width height
@@ -88,11 +88,11 @@ click() { # origin_x origin_y left top width height
 }
 shot() { # title file: the window's client area
     local x y w h
-    read -r x y w h < <(inspector windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4, $5, $6; exit }')
+    read -r x y w h < <(readback windows | awk -F'\t' -v t="$1" '$1 == t { print $3, $4, $5, $6; exit }')
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$artifacts/$2"
 }
-control() { # title main|dialog name -> its inspector line without the name
-    inspector controls "$1" "$2" | awk -F'\t' -v n="$3" '$1 == n { sub(/^[^\t]*\t/, ""); print; exit }'
+control() { # title main|dialog name -> its readback line without the name
+    readback controls "$1" "$2" | awk -F'\t' -v n="$3" '$1 == n { sub(/^[^\t]*\t/, ""); print; exit }'
 }
 seen=0
 fresh=""
@@ -186,18 +186,18 @@ expect "unlock resets" "$calls_reset" "$fresh"
 expect "Text1 enabled again, the toggle Locked" "1 Locked" \
     "$(echo "$(control "$main_title" main Text1 | cut -f8) $(control "$main_title" main Check1 | cut -f2)")"
 shot "$main_title" win32-main-window-unlocked.png
-if grep -qi "simulated" <(inspector controls "$main_title" main); then failed "fell back to the simulated card"; fi
+if grep -qi "simulated" <(readback controls "$main_title" main); then failed "fell back to the simulated card"; fi
 
 # The designed message boxes. A box's OK, by its place within the box.
 dismiss() { # title
     local x y bx by bw bh
     read -r x y < <(origin "$1")
-    read -r bx by bw bh < <(inspector controls "$1" dialog | awk -F'\t' '$2 == "Button" && $3 == "OK" { print $4, $5, $6, $7; exit }')
+    read -r bx by bw bh < <(readback controls "$1" dialog | awk -F'\t' '$2 == "Button" && $3 == "OK" { print $4, $5, $6, $7; exit }')
     xdotool mousemove $((x + bx + bw / 2)) $((y + by + bh / 2)) click 1
     await "the box '$1' closed by its OK" "$1" gone
 }
-box_text() { inspector controls "$1" dialog | awk -F'\t' '$2 == "Static" && $3 != "" { print $3; exit }'; }
-box_icon() { inspector controls "$1" dialog | awk -F'\t' '$12 == "icon" && $8 == 1 { n++ } END { print n + 0 }'; }
+box_text() { readback controls "$1" dialog | awk -F'\t' '$2 == "Static" && $3 != "" { print $3; exit }'; }
+box_icon() { readback controls "$1" dialog | awk -F'\t' '$12 == "icon" && $8 == 1 { n++ } END { print n + 0 }'; }
 clear_address() {
     click "$mx" "$my" 240 1080 1215 360
     xdotool key End BackSpace BackSpace BackSpace
@@ -230,7 +230,7 @@ read -r dx dy < <(origin "$dialog_title") || failed "the settings dialog did not
 take_calls
 # Unlock; the dialog stays open. It covers the toggle, and wine has no window manager to
 # move it aside as a user would, so the toggle is clicked by message.
-inspector click "$main_title" main Check1
+readback click "$main_title" main Check1
 take_calls 3
 clear_address
 click "$dx" "$dy" 120 3720 2775 495
@@ -272,7 +272,7 @@ await "the Auto Test's first tick" "$main_title" main Command25 text "Stop (*"
 # reads B and shows it, so one look between two ticks sees both of the same tick.
 step="" shown=""
 for _ in $(seq 20); do
-    mapfile -t texts < <(inspector texts "$main_title" main Command25 Text3 Command25)
+    mapfile -t texts < <(readback texts "$main_title" main Command25 Text3 Command25)
     if [ "${#texts[@]}" -eq 3 ] && [ "${texts[0]}" = "${texts[2]}" ]; then
         step=$(sed -n 's/^Stop (\([0-9]*\) of 255)$/\1/p' <<<"${texts[0]}")
         shown=${texts[1]}

@@ -6,7 +6,7 @@
 #include "win32_window/text.h"
 #include "win32_window/units.h"
 
-#include "inspect.h"
+#include "readback.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +146,8 @@ win32::FormPlan formSpec() {
     return {L"Form under test", {0, 0, 5700, 5580}, {L"MS Sans Serif", 8.25, false, false}};
 }
 
-const inspect::Control* byId(const std::vector<inspect::Control>& controls, int id) {
-    for (const inspect::Control& control : controls) {
+const readback::Control* byId(const std::vector<readback::Control>& controls, int id) {
+    for (const readback::Control& control : controls) {
         if (control.id == id) {
             return &control;
         }
@@ -163,7 +163,7 @@ TEST_F(FormTest, PlacesControlsInTwipsAtTheWindowsDpi) {
     EXPECT_EQ(client.right, win32::twipsToPixels(5700, dpi));
     EXPECT_EQ(client.bottom, win32::twipsToPixels(5580, dpi));
 
-    const auto controls = inspect::controls(form.handle());
+    const auto controls = readback::controls(form.handle());
     const auto* box = byId(controls, kBox);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->className, L"Edit");
@@ -187,7 +187,7 @@ TEST_F(FormTest, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainThere) {
     RECT client;
     GetClientRect(form.handle(), &client);
     EXPECT_EQ(client.right, 570) << "5700 twips at 144 DPI";
-    const auto controls = inspect::controls(form.handle());
+    const auto controls = readback::controls(form.handle());
     const auto* box = byId(controls, kBox);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->place.left, 24);
@@ -231,7 +231,7 @@ std::wstring designedOrNearest(const std::wstring& face) {
 
 TEST_F(FormTest, ControlsCarryTheirFontsFacesAndTooltips) {
     win32::Form form(formSpec(), plans());
-    const auto controls = inspect::controls(form.handle());
+    const auto controls = readback::controls(form.handle());
     EXPECT_EQ(byId(controls, kLabel)->font, L"Monotype Corsiva|20.25|bold|italic");
     EXPECT_EQ(byId(controls, kBox)->font, L"MS Sans Serif|8.25|regular|upright");
     LOGFONTW font{};
@@ -281,9 +281,9 @@ TEST_F(FormTest, ShowsWhatItIsToldAndRaisesNothing) {
         void onCommand(int, int code) override { commands += code == BN_CLICKED; }
     } form(formSpec(), plans());
     form.setLit(kLed, true);
-    EXPECT_EQ(inspect::textOf(form.control(kLed)), L"0") << "lit is fill style 0";
+    EXPECT_EQ(readback::textOf(form.control(kLed)), L"0") << "lit is fill style 0";
     form.setLit(kLed, false);
-    EXPECT_EQ(inspect::textOf(form.control(kLed)), L"1");
+    EXPECT_EQ(readback::textOf(form.control(kLed)), L"1");
     form.setChecked(kOption, true);
     EXPECT_TRUE(form.checked(kOption));
     form.setVisible(kFrame, false);

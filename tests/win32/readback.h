@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace inspect {
+namespace readback {
 
 struct Control {
     HWND handle = nullptr;
@@ -80,4 +80,4 @@ inline std::vector<Control> controls(HWND top) {
     return found;
 }
 
-} // namespace inspect
+} // namespace readback

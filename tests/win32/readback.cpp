@@ -1,22 +1,22 @@
 // The end-to-end test's eyes on the Windows program, run under the same wine:
-//   inspector windows          the visible top-level windows with controls: title, class,
+//   readback windows          the visible top-level windows with controls: title, class,
 //                              client origin and size
-//   inspector controls TITLE main|dialog
+//   readback controls TITLE main|dialog
 //                              every control of the window titled TITLE, one per line: its
 //                              designer name (the designed main window's or dialog's), class,
 //                              text, left, top, width, height, visible, enabled, checked, font,
 //                              and "icon" for a static control showing an icon (a message box's)
-//   inspector click TITLE main|dialog NAME
+//   readback click TITLE main|dialog NAME
 //                              clicks that button by message (BM_CLICK), for a control another
 //                              window covers where there is no window manager to move it
-//   inspector texts TITLE main|dialog NAME...
+//   readback texts TITLE main|dialog NAME...
 //                              the named controls' texts, one per line, read in that order
-//   inspector wait SECONDS TITLE main|dialog NAME FIELD VALUE
+//   readback wait SECONDS TITLE main|dialog NAME FIELD VALUE
 //                              waits until that control's FIELD (text, visible, enabled or
 //                              checked) reads VALUE, looking every 10 ms; a VALUE ending in *
 //                              matches a text that begins with the rest. Exit 1 at SECONDS,
 //                              saying what it last read
-//   inspector wait SECONDS TITLE shown|gone
+//   readback wait SECONDS TITLE shown|gone
 //                              waits until a window titled TITLE is shown, or none is
 // A click or a key is taken by the program in its own time, later under load, and under
 // wine without a window manager hiding a window keeps the program busy for two seconds
@@ -25,7 +25,7 @@
 // a click sent while it is still busy may be lost.
 // Fields are tab-separated, texts in UTF-8 with line ends shown as \n; exit 1 when no window
 // has the title.
-#include "inspect.h"
+#include "readback.h"
 
 #include "forms/controls.h"
 #include "win32_window/layout_plans.h"
@@ -61,7 +61,7 @@ void printWindow(HWND window) {
     ClientToScreen(window, &origin);
     wchar_t name[128] = L"";
     GetClassNameW(window, name, 128);
-    std::printf("%s\t%s\t%ld\t%ld\t%ld\t%ld\n", utf8(inspect::titleOf(window)).c_str(),
+    std::printf("%s\t%s\t%ld\t%ld\t%ld\t%ld\n", utf8(readback::titleOf(window)).c_str(),
                 utf8(name).c_str(), origin.x, origin.y, client.right, client.bottom);
 }
 
@@ -94,7 +94,7 @@ struct Search {
 // top-level window of the same title first.
 BOOL CALLBACK findTitled(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<Search*>(data);
-    if (IsWindowVisible(window) && inspect::titleOf(window) == search->title &&
+    if (IsWindowVisible(window) && readback::titleOf(window) == search->title &&
         GetWindow(window, GW_CHILD)) {
         search->found = window;
         return FALSE;
@@ -138,7 +138,7 @@ std::string fieldOf(HWND window, bool main, const std::string& name, const std::
         return "(no control)";
     }
     if (field == L"text") {
-        return utf8(inspect::textOf(control));
+        return utf8(readback::textOf(control));
     }
     if (field == L"visible") {
         return IsWindowVisible(control) ? "1" : "0";
@@ -229,7 +229,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 5 && std::wcscmp(argv[1], L"click") == 0) {
         const bool main = std::wcscmp(argv[3], L"main") == 0;
         const std::string wanted = utf8(argv[4]);
-        for (const inspect::Control& c : inspect::controls(titled(argv[2]))) {
+        for (const readback::Control& c : readback::controls(titled(argv[2]))) {
             if (wanted == designerName(c.id, main)) {
                 SendMessageW(c.handle, BM_CLICK, 0, 0);
                 return 0;
@@ -246,7 +246,7 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         printWindow(window);
-        for (const inspect::Control& c : inspect::controls(window)) {
+        for (const readback::Control& c : readback::controls(window)) {
             if (c.className == L"tooltips_class32") {
                 continue;
             }
@@ -261,11 +261,11 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
-    std::fputs("usage: inspector windows | inspector controls TITLE main|dialog | "
-               "inspector click TITLE main|dialog NAME | "
-               "inspector texts TITLE main|dialog NAME... | "
-               "inspector wait SECONDS TITLE main|dialog NAME FIELD VALUE | "
-               "inspector wait SECONDS TITLE shown|gone\n",
+    std::fputs("usage: readback windows | readback controls TITLE main|dialog | "
+               "readback click TITLE main|dialog NAME | "
+               "readback texts TITLE main|dialog NAME... | "
+               "readback wait SECONDS TITLE main|dialog NAME FIELD VALUE | "
+               "readback wait SECONDS TITLE shown|gone\n",
                stderr);
     return 2;
 }
